@@ -1,0 +1,630 @@
+'use strict';
+
+(() => {
+  const SUPPORT = 'destek@korvena.example';
+  const SITE_URL = 'https://korvena.example/';
+  const PREVIEW_DIR = 'C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza';
+
+  const MIN_JOB_MS = 1400;
+  const MIN_JOB_MS_PASSIVE = 600;
+  const FILL_PAUSE_MS = 450;
+  const FOCUS_DELAY_MS = 60;
+  const RING_LENGTH = 339.3;
+
+  const TEXTS = {
+    tr: {
+      barTitle: 'Korvena Reza · Kurulum',
+      barTitleUn: 'Korvena Reza · Kaldırma',
+      minimize: 'Simge durumuna küçült',
+      close: 'Kapat',
+      name: 'Korvena Reza',
+      tagline: 'Stoğunuz her an göz önünde.',
+      fact1: 'Ücretsiz',
+      fact2: 'Hesap gerekmez',
+      fact3: 'İnternetsiz çalışır',
+      fact4: 'Veriler sizde kalır',
+      install: 'Kur',
+      update: 'Güncelle',
+      reinstall: 'Yeniden kur',
+      installAnyway: 'Yine de kur',
+      open: 'Aç',
+      upgradeSub: 'Yeni sürüm hazır. Verileriniz ve ayarlarınız olduğu gibi kalır.',
+      sameSub: 'Bu sürüm bu bilgisayarda zaten kurulu.',
+      newerSub: (v) => `Bu bilgisayarda daha yeni bir sürüm (${v}) kurulu.`,
+      options: 'Kurulum seçenekleri',
+      back: 'Geri',
+      location: 'Kurulum yeri',
+      change: 'Değiştir',
+      dirHint: 'Yönetici izni gerekmez; yalnızca sizin hesabınız için kurulur.',
+      dirHintUpgrade: 'Mevcut kurulumun üzerine güncellenir.',
+      desktop: 'Masaüstüne kısayol ekle',
+      startMenu: 'Başlat menüsüne her zaman eklenir.',
+      runTitle: 'Korvena Reza şu an açık',
+      runSub: 'Devam etmek için uygulama kapatılacak. Verileriniz kayıtlı; hiçbir şey kaybolmaz.',
+      closeGo: 'Kapat ve devam et',
+      cancel: 'Vazgeç',
+      installing: 'Kuruluyor…',
+      updating: 'Güncelleniyor…',
+      uninstalling: 'Kaldırılıyor…',
+      doneTitle: 'Korvena Reza hazır',
+      doneUpdated: 'Korvena Reza güncellendi',
+      doneSub: (desktop) => desktop
+        ? 'Başlat menüsünden ve masaüstünden açabilirsiniz.'
+        : 'Başlat menüsünden açabilirsiniz.',
+      doneSubUpdate: (v) => `Sürüm ${v} kuruldu. Verileriniz yerinde.`,
+      openApp: "Korvena Reza'u aç",
+      errTitle: 'Kurulum tamamlanamadı',
+      errTitleUn: 'Kaldırma tamamlanamadı',
+      errSub: `Tekrar deneyin. Sorun sürerse ${SUPPORT} adresine yazın.`,
+      retry: 'Tekrar dene',
+      unTitle: 'Korvena Reza kaldırılsın mı?',
+      uSub: 'Uygulama ve kısayolları bu bilgisayardan kaldırılır.',
+      removeData: 'Verilerimi de sil',
+      keepHint: 'Silmezseniz verileriniz saklanır; yeniden kurduğunuzda kaldığınız yerden devam edersiniz.',
+      dataHint: 'Tüm ürünler, stok hareketleri, kategoriler, ayarlar ve otomatik yedekler kalıcı olarak silinir. Geri alınamaz.',
+      uninstall: 'Kaldır',
+      uninstallData: 'Kaldır ve verileri sil',
+      unDone: 'Korvena Reza kaldırıldı',
+      unDoneSub: (removed) => removed
+        ? 'Uygulama ve verileri silindi. Kullandığınız için teşekkürler.'
+        : 'Verileriniz bu bilgisayarda saklandı. Kullandığınız için teşekkürler.',
+      miniUpdating: 'Korvena Reza güncelleniyor',
+      miniFailed: 'Güncelleme tamamlanamadı',
+      version: 'Sürüm',
+      demo: 'gösterim',
+      steps: {
+        prepare: 'Hazırlanıyor',
+        closing: 'Korvena Reza kapatılıyor',
+        files: 'Dosyalar kopyalanıyor',
+        shortcuts: 'Kısayollar oluşturuluyor',
+        registry: 'Son dokunuşlar',
+        data: 'Veriler siliniyor',
+        done: 'Tamamlandı',
+      },
+      unsteps: {
+        files: 'Dosyalar siliniyor',
+        shortcuts: 'Kısayollar kaldırılıyor',
+        registry: 'Kayıtlar temizleniyor',
+      },
+    },
+    en: {
+      barTitle: 'Korvena Dazed · Setup',
+      barTitleUn: 'Korvena Dazed · Uninstall',
+      minimize: 'Minimize',
+      close: 'Close',
+      name: 'Korvena Dazed',
+      tagline: 'Your stock, always in view.',
+      fact1: 'Free',
+      fact2: 'No account',
+      fact3: 'Works offline',
+      fact4: 'Your data stays on this PC',
+      install: 'Install',
+      update: 'Update',
+      reinstall: 'Reinstall',
+      installAnyway: 'Install anyway',
+      open: 'Open',
+      upgradeSub: 'A new version is ready. Your data and settings stay as they are.',
+      sameSub: 'This version is already installed on this PC.',
+      newerSub: (v) => `A newer version (${v}) is installed on this PC.`,
+      options: 'Install options',
+      back: 'Back',
+      location: 'Install location',
+      change: 'Change',
+      dirHint: 'No administrator rights needed; installs for your account only.',
+      dirHintUpgrade: 'Updates the existing installation in place.',
+      desktop: 'Add a desktop shortcut',
+      startMenu: 'Always added to the Start menu.',
+      runTitle: 'Korvena Dazed is open',
+      runSub: 'The app will be closed to continue. Your data is saved; nothing will be lost.',
+      closeGo: 'Close and continue',
+      cancel: 'Cancel',
+      installing: 'Installing…',
+      updating: 'Updating…',
+      uninstalling: 'Uninstalling…',
+      doneTitle: 'Korvena Dazed is ready',
+      doneUpdated: 'Korvena Dazed is updated',
+      doneSub: (desktop) => desktop
+        ? 'Open it from the Start menu or your desktop.'
+        : 'Open it from the Start menu.',
+      doneSubUpdate: (v) => `Version ${v} is installed. Your data is in place.`,
+      openApp: 'Open Korvena Dazed',
+      errTitle: "Setup couldn't finish",
+      errTitleUn: "Uninstall couldn't finish",
+      errSub: `Please try again. If it keeps happening, write to ${SUPPORT}.`,
+      retry: 'Try again',
+      unTitle: 'Uninstall Korvena Dazed?',
+      uSub: 'The app and its shortcuts will be removed from this PC.',
+      removeData: 'Also delete my data',
+      keepHint: 'If you keep it, your data stays; reinstall any time and pick up where you left off.',
+      dataHint: "All products, stock movements, categories, settings and automatic backups are permanently deleted. This can't be undone.",
+      uninstall: 'Uninstall',
+      uninstallData: 'Uninstall and delete data',
+      unDone: 'Korvena Dazed is uninstalled',
+      unDoneSub: (removed) => removed
+        ? 'The app and its data were removed. Thanks for using it.'
+        : 'Your data is kept on this PC. Thanks for using it.',
+      miniUpdating: 'Updating Korvena Dazed',
+      miniFailed: "Update couldn't finish",
+      version: 'Version',
+      demo: 'demo',
+      steps: {
+        prepare: 'Preparing',
+        closing: 'Closing Korvena Dazed',
+        files: 'Copying files',
+        shortcuts: 'Creating shortcuts',
+        registry: 'Finishing up',
+        data: 'Deleting data',
+        done: 'Done',
+      },
+      unsteps: {
+        files: 'Deleting files',
+        shortcuts: 'Removing shortcuts',
+        registry: 'Cleaning up',
+      },
+    },
+  };
+
+  const NUMBER_LOCALE = { tr: 'tr-TR', en: 'en-US' };
+  const RELATIONS = ['fresh', 'upgrade', 'same', 'newer'];
+  const PRIMARY = { welcome: 'go', options: 'go2', running: 'closeGo', done: 'open', error: 'retry', uninstall: 'unGo' };
+
+  const $ = (id) => document.getElementById(id);
+  const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const ignore = () => {};
+
+  // Stand-in for the back-end so every screen can be looked at in an ordinary browser.
+  function previewBridge() {
+    const STATES = ['fresh', 'upgrade', 'same', 'newer', 'uninstall', 'running', 'error', 'passive'];
+    const INSTALL_STEPS = ['prepare', 'files', 'files', 'files', 'shortcuts', 'registry'];
+    const UNINSTALL_STEPS = ['shortcuts', 'files', 'registry'];
+    const INSTALLED = { upgrade: '0.8.0', same: '0.9.0', newer: '1.2.0' };
+    const query = new URLSearchParams(location.search);
+    const state = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
+    const lang = query.get('lang') === 'en' ? 'en' : 'tr';
+    const handlers = {};
+    let runningShown = false;
+
+    const job = (steps) => new Promise((resolve, reject) => {
+      let i = 0;
+      const tick = () => {
+        const value = i / 30;
+        const step = steps[Math.min(Math.floor(value * steps.length), steps.length - 1)];
+        if (handlers.progress) handlers.progress({ step, value });
+        if (i++ < 30) setTimeout(tick, 40);
+        else if (state === 'error') {
+          reject({ code: 'FAILED', message: `${PREVIEW_DIR}\\korvena-zari.exe yazılamadı (Erişim engellendi. (os error 5)).` });
+        } else resolve(null);
+      };
+      tick();
+    });
+
+    return {
+      invoke(cmd, args) {
+        switch (cmd) {
+          case 'setup_state': {
+            const version = INSTALLED[state];
+            return Promise.resolve({
+              mode: state === 'uninstall' ? 'uninstall' : 'install',
+              passive: state === 'passive',
+              update: state === 'passive',
+              restart: state === 'passive',
+              lang,
+              demo: true,
+              product: { name: 'Korvena Reza', version: '0.9.0', size: 7513600, url: SITE_URL },
+              installed: version ? { dir: PREVIEW_DIR, version } : null,
+              relation: version ? state : 'fresh',
+              dir: PREVIEW_DIR,
+              desktop: true,
+            });
+          }
+          case 'install':
+          case 'uninstall':
+            if (state === 'running' && !(args && args.closeApp) && !runningShown) {
+              runningShown = true;
+              return Promise.reject({ code: 'APP_RUNNING', message: '' });
+            }
+            return job(cmd === 'install' ? INSTALL_STEPS : UNINSTALL_STEPS);
+          case 'pick_dir':
+            return Promise.resolve('D:\\Uygulamalar\\Korvena Reza');
+          default:
+            return Promise.resolve(null);
+        }
+      },
+      listen(event, fn) { handlers[event] = fn; },
+      minimize() {},
+    };
+  }
+
+  const hostBridge = window.ksBridge || null;
+  const bridge = hostBridge || previewBridge();
+
+  let setup = null;
+  let lang = 'tr';
+  let t = TEXTS.tr;
+  let busy = false;
+  let screen = null;
+  let doneKind = 'install';
+  let removedData = false;
+  let pendingAfterClose = null;
+  let retryAction = null;
+  let passiveFailed = false;
+  let picking = false;
+  let focusTimer = 0;
+  const progress = { shown: 0, target: 0, pendingDone: null };
+
+  // Plain text of any rejection value; objects without a message are shown as JSON rather than "[object Object]".
+  function asText(value) {
+    if (typeof value === 'string') return value;
+    if (value && typeof value.message === 'string') return value.message;
+    if (value && typeof value === 'object') {
+      try { return JSON.stringify(value); } catch { /* fall through */ }
+    }
+    return String(value);
+  }
+
+  function failureOf(err) {
+    const code = err && typeof err === 'object' && typeof err.code === 'string' && err.code ? err.code : 'FAILED';
+    return { code, message: asText(err) };
+  }
+
+  function relation() {
+    return RELATIONS.includes(setup.relation) ? setup.relation : 'fresh';
+  }
+
+  function installedVersion() {
+    return (setup.installed && setup.installed.version) || '?';
+  }
+
+  function formatSize(bytes) {
+    const mb = Number(bytes) / 1048576;
+    return `${new Intl.NumberFormat(NUMBER_LOCALE[lang], { maximumFractionDigits: 1 }).format(mb)} MB`;
+  }
+
+  function applyLanguage() {
+    t = TEXTS[lang];
+    document.documentElement.lang = lang;
+    for (const el of document.querySelectorAll('[data-t]')) {
+      const text = t[el.dataset.t];
+      if (typeof text === 'string') el.textContent = text;
+    }
+    for (const el of document.querySelectorAll('[data-t-label]')) {
+      const text = t[el.dataset.tLabel];
+      if (typeof text === 'string') el.setAttribute('aria-label', text);
+    }
+    $('lang').textContent = lang === 'tr' ? 'EN' : 'TR';
+    render();
+  }
+
+  function render() {
+    const rel = relation();
+    const uninstallMode = setup.mode === 'uninstall';
+
+    $('barTitle').textContent = uninstallMode ? t.barTitleUn : t.barTitle;
+
+    const badge = $('relBadge');
+    badge.hidden = rel !== 'upgrade';
+    badge.textContent = rel === 'upgrade' ? `${installedVersion()} → ${setup.product.version}` : '';
+    $('wSub').textContent = {
+      fresh: t.tagline, upgrade: t.upgradeSub, same: t.sameSub, newer: t.newerSub(installedVersion()),
+    }[rel];
+    $('facts').hidden = rel !== 'fresh';
+    $('go').textContent = { fresh: t.install, upgrade: t.update, same: t.open, newer: t.close }[rel];
+    $('alt').hidden = rel !== 'same' && rel !== 'newer';
+    $('alt').textContent = rel === 'newer' ? t.installAnyway : t.reinstall;
+    $('opts').hidden = rel === 'same' || rel === 'newer';
+
+    const dirText = $('dirText');
+    $('dirPath').textContent = setup.dir;
+    dirText.title = setup.dir;
+    $('change').hidden = Boolean(setup.installed);
+    $('dirHint').textContent = setup.installed ? t.dirHintUpgrade : t.dirHint;
+    $('go2').textContent = rel === 'upgrade' ? t.update : t.install;
+
+    $('pTitle').textContent = uninstallMode ? t.uninstalling : rel === 'upgrade' ? t.updating : t.installing;
+    $('eTitle').textContent = uninstallMode ? t.errTitleUn : t.errTitle;
+
+    if (doneKind === 'uninstall') {
+      $('dTitle').textContent = t.unDone;
+      $('dSub').textContent = t.unDoneSub(removedData);
+    } else if (doneKind === 'update') {
+      $('dTitle').textContent = t.doneUpdated;
+      $('dSub').textContent = t.doneSubUpdate(setup.product.version);
+    } else {
+      $('dTitle').textContent = t.doneTitle;
+      $('dSub').textContent = t.doneSub($('desktop').checked);
+    }
+    $('open').hidden = doneKind === 'uninstall';
+
+    const ticked = $('removeData').checked;
+    $('dataHint').textContent = ticked ? t.dataHint : t.keepHint;
+    $('unGo').textContent = ticked ? t.uninstallData : t.uninstall;
+    $('unGo').classList.toggle('danger', ticked);
+    $('removeCard').classList.toggle('on', ticked);
+
+    $('mTitle').textContent = passiveFailed ? t.miniFailed : t.miniUpdating;
+    if (passiveFailed) $('mStep').textContent = t.errSub;
+
+    let meta = `${t.version} ${setup.product.version}`;
+    if (!uninstallMode) meta += ` · ${formatSize(setup.product.size)}`;
+    if (setup.demo) meta += ` · ${t.demo}`;
+    $('meta').textContent = meta;
+  }
+
+  function show(name) {
+    screen = name;
+    for (const section of document.querySelectorAll('section[data-screen]')) {
+      section.classList.toggle('on', section.dataset.screen === name);
+    }
+    const locked = name === 'progress';
+    $('close').disabled = locked;
+    $('lang').disabled = locked;
+    clearTimeout(focusTimer);
+    focusTimer = setTimeout(() => {
+      const button = PRIMARY[name] && $(PRIMARY[name]);
+      if (button && !button.hidden && screen === name) button.focus({ preventScroll: true });
+    }, FOCUS_DELAY_MS);
+  }
+
+  // Progress display
+
+  function resetProgress() {
+    progress.shown = 0;
+    progress.target = 0;
+    progress.pendingDone = null;
+  }
+
+  function setStep(step, value) {
+    // A malformed value must not poison the easing with NaN.
+    const v = Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 0;
+    progress.target = Math.max(progress.target, v);
+    const table = setup.mode === 'uninstall' ? { ...t.steps, ...t.unsteps } : t.steps;
+    const text = Object.hasOwn(table, step) ? table[step] : table.prepare;
+    if (step === 'done') {
+      progress.pendingDone = text;
+    } else {
+      progress.pendingDone = null;
+      writeStep(text);
+    }
+  }
+
+  function writeStep(text) {
+    $('pStep').textContent = text;
+    $('mStep').textContent = text;
+  }
+
+  function startAnimation() {
+    const ring = $('ringVal');
+    // Reuse one text node each, so a frame creates nothing.
+    const textNode = (el) => el.firstChild || el.appendChild(document.createTextNode(''));
+    const pPct = textNode($('pPct'));
+    const mPct = textNode($('mPct'));
+    const bar = $('mBar');
+    let drawnShown = -1;
+    let drawnPct = -1;
+
+    const frame = () => {
+      progress.shown += (progress.target - progress.shown) * 0.16;
+      if (progress.target - progress.shown < 0.002) progress.shown = progress.target;
+      if (progress.pendingDone !== null && progress.shown >= 0.995) {
+        writeStep(progress.pendingDone);
+        progress.pendingDone = null;
+      }
+      // "100%" only once the ring is really full: 99.5 % would otherwise round up while still easing.
+      const pct = progress.shown >= 1 ? 100 : Math.min(99, Math.round(progress.shown * 100));
+      if (progress.shown !== drawnShown) {
+        drawnShown = progress.shown;
+        ring.setAttribute('stroke-dashoffset', (RING_LENGTH * (1 - progress.shown)).toFixed(2));
+      }
+      if (pct !== drawnPct) {
+        drawnPct = pct;
+        pPct.data = mPct.data = `${pct}%`;
+        bar.style.width = `${pct}%`;
+      }
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  function onProgress(payload) {
+    // Events outside a job would overwrite a finished screen's step or error line.
+    if (!busy || !payload || typeof payload !== 'object') return;
+    setStep(String(payload.step), Number(payload.value));
+  }
+
+  // Jobs
+
+  async function runJob(cmd, args) {
+    busy = true;
+    try {
+      resetProgress();
+      setStep(cmd === 'install' ? 'prepare' : 'shortcuts', 0);
+      if (screen !== 'passive') show('progress');
+      // The minimum time keeps a fast job from flashing by; a rejection ends the wait at once.
+      await Promise.all([
+        bridge.invoke(cmd, args),
+        delay(setup.passive ? MIN_JOB_MS_PASSIVE : MIN_JOB_MS),
+      ]);
+      progress.target = 1;
+      await delay(FILL_PAUSE_MS);
+      return { ok: true };
+    } catch (err) {
+      progress.pendingDone = null;
+      return { ok: false, ...failureOf(err) };
+    } finally {
+      busy = false;
+    }
+  }
+
+  async function installJob(closeApp) {
+    if (busy) return;
+    const result = await runJob('install', { dir: setup.dir, desktop: $('desktop').checked, closeApp });
+    if (result.ok) {
+      doneKind = relation() === 'upgrade' ? 'update' : 'install';
+      render();
+      show('done');
+    } else if (result.code === 'APP_RUNNING') {
+      pendingAfterClose = () => installJob(true);
+      show('running');
+    } else {
+      $('eDetail').textContent = result.message;
+      retryAction = () => installJob(closeApp);
+      show('error');
+    }
+  }
+
+  async function uninstallJob(closeApp) {
+    if (busy) return;
+    removedData = $('removeData').checked;
+    const result = await runJob('uninstall', { removeData: removedData, closeApp });
+    if (result.ok) {
+      doneKind = 'uninstall';
+      render();
+      show('done');
+    } else if (result.code === 'APP_RUNNING') {
+      pendingAfterClose = () => uninstallJob(true);
+      show('running');
+    } else {
+      $('eDetail').textContent = result.message;
+      retryAction = () => uninstallJob(closeApp);
+      show('error');
+    }
+  }
+
+  async function passiveJob() {
+    show('passive');
+    const result = await runJob('install', { dir: setup.dir, desktop: Boolean(setup.desktop), closeApp: true });
+    if (result.ok) {
+      send(setup.restart ? 'launch' : 'quit');
+      return;
+    }
+    passiveFailed = true;
+    $('mini').classList.add('mini-failed');
+    $('mTitle').textContent = t.miniFailed;
+    $('mStep').textContent = t.errSub;
+    $('mDetail').textContent = result.message;
+    $('mErr').hidden = false;
+  }
+
+  async function pickDir() {
+    if (picking) return;
+    picking = true;
+    const err = $('dirErr');
+    err.hidden = true;
+    err.textContent = '';
+    try {
+      const dir = await bridge.invoke('pick_dir', { current: setup.dir });
+      if (typeof dir === 'string' && dir !== '') {
+        setup.dir = dir;
+        render();
+      }
+    } catch (e) {
+      err.textContent = asText(e);
+      err.hidden = false;
+    } finally {
+      picking = false;
+    }
+  }
+
+  // Commands whose failures the page does not show.
+  function send(cmd) {
+    try {
+      Promise.resolve(bridge.invoke(cmd, {})).catch(ignore);
+    } catch { /* not shown */ }
+  }
+
+  function backFromRunning() {
+    show(setup.mode === 'uninstall' ? 'uninstall' : 'welcome');
+  }
+
+  // Event handlers
+
+  // A button acts only while its screen is shown, so a key press that lands on a button
+  // of a screen that was just left cannot start a second action.
+  function onClick(id, screenName, action) {
+    $(id).addEventListener('click', () => {
+      if (screenName === null || screen === screenName) action();
+    });
+  }
+
+  function attachHandlers() {
+    onClick('lang', null, () => {
+      if (busy || $('lang').disabled) return;
+      lang = lang === 'tr' ? 'en' : 'tr';
+      applyLanguage();
+    });
+    onClick('min', null, () => {
+      if (hostBridge) {
+        try { hostBridge.minimize(); } catch { /* not shown */ }
+      }
+    });
+    onClick('close', null, () => { if (!busy) send('quit'); });
+    onClick('site', null, () => send('open_site'));
+
+    onClick('go', 'welcome', () => {
+      const rel = relation();
+      if (rel === 'same') send('launch');
+      else if (rel === 'newer') send('quit');
+      else installJob(false);
+    });
+    onClick('alt', 'welcome', () => installJob(false));
+    onClick('opts', 'welcome', () => show('options'));
+    onClick('back', 'options', () => show('welcome'));
+    onClick('change', 'options', pickDir);
+    onClick('go2', 'options', () => installJob(false));
+    onClick('closeGo', 'running', () => { if (pendingAfterClose) pendingAfterClose(); });
+    onClick('runBack', 'running', backFromRunning);
+    onClick('open', 'done', () => send('launch'));
+    onClick('finish', 'done', () => send('quit'));
+    onClick('retry', 'error', () => { if (retryAction) retryAction(); });
+    onClick('eClose', 'error', () => send('quit'));
+    onClick('unGo', 'uninstall', () => uninstallJob(false));
+    onClick('unCancel', 'uninstall', () => send('quit'));
+    onClick('mClose', 'passive', () => send('quit'));
+
+    $('desktop').addEventListener('change', () => render());
+    $('removeData').addEventListener('change', () => render());
+
+    document.addEventListener('keydown', (e) => {
+      if (e.key === 'F5' || ((e.ctrlKey || e.metaKey) && (e.key === 'r' || e.key === 'R'))) {
+        e.preventDefault();
+        return;
+      }
+      if (e.key === 'Tab' || e.key === ' ' || e.key.startsWith('Arrow')) document.body.classList.add('kbd');
+      if (e.key === 'Escape' && !busy) {
+        if (screen === 'options') show('welcome');
+        else if (screen === 'running') backFromRunning();
+      }
+    });
+    document.addEventListener('pointerdown', () => document.body.classList.remove('kbd'), true);
+    document.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  async function start() {
+    attachHandlers();
+    bridge.listen('progress', onProgress);
+    setup = await bridge.invoke('setup_state', {});
+    if (!setup || typeof setup !== 'object' || !setup.product) throw new Error(`setup_state: ${asText(setup)}`);
+    lang = setup.lang === 'en' ? 'en' : 'tr';
+    if (setup.passive) document.body.classList.add('passive');
+    applyLanguage();
+    startAnimation();
+    if (setup.passive) passiveJob();
+    else show(setup.mode === 'uninstall' ? 'uninstall' : 'welcome');
+    // Layout first, so the faces the page uses are actually requested before we wait for them.
+    void document.body.offsetHeight;
+    await document.fonts.ready;
+    await bridge.invoke('ready', {});
+  }
+
+  function startFailed(err) {
+    const p = document.createElement('p');
+    p.className = 'start-fail';
+    p.textContent = asText(err);
+    document.body.className = 'failed';
+    document.body.replaceChildren(p);
+    // The window must appear even now, or the user sees nothing at all.
+    send('ready');
+  }
+
+  start().catch(startFailed);
+})();
