@@ -1,0 +1,13 @@
+# The build-time tools run on the build machine, so the Windows tree builds
+# them as a separate native project.
+include(ExternalProject)
+set(KS_TOOLS_DIR ${CMAKE_BINARY_DIR}/native-tools)
+set(KS_PACK ${KS_TOOLS_DIR}/ks-pack)
+ExternalProject_Add(ks_native_tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools
+  BINARY_DIR ${KS_TOOLS_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  USES_TERMINAL_BUILD OFF
+  BUILD_BYPRODUCTS ${KS_PACK})

@@ -1,0 +1,41 @@
+enable_language(ASM)
+enable_language(RC)
+
+# Links one setup executable around a payload container ("NONE": no payload).
+# The container becomes read-only data of the image through .incbin, so it is
+# read in place and never copied.
+set(KS_SETUP_RESOURCES ${CMAKE_SOURCE_DIR}/icons/setup.rc)
+function(ks_add_setup_executable name container)
+  set(blob ${CMAKE_BINARY_DIR}/payload/${name}-payload.S)
+  if(container STREQUAL "NONE")
+    set(KS_INCBIN "")
+  else()
+    set(KS_INCBIN ".incbin \"${container}\"")
+  endif()
+  file(CONFIGURE OUTPUT ${blob} CONTENT [[
+    .section .rdata,"dr"
+    .p2align 4
+    .globl ks_payload_begin
+ks_payload_begin:
+    @KS_INCBIN@
+    .globl ks_payload_end
+ks_payload_end:
+]] @ONLY)
+  if(NOT container STREQUAL "NONE")
+    set_source_files_properties(${blob} PROPERTIES OBJECT_DEPENDS "${container}")
+  endif()
+  add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/src/main/entry.cpp ${blob} ${KS_SETUP_RESOURCES})
+  target_link_libraries(${name} PRIVATE ks_main)
+  ks_link_standalone(${name})
+  target_link_options(${name} PRIVATE -municode)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(container STREQUAL KS_SAMPLE_CONTAINER OR container MATCHES "/payload/.*\\.ksp$")
+    add_dependencies(${name} ks_containers)
+  endif()
+endfunction()
+
+# One file to ship: no MinGW runtime DLLs beside it, and nothing unused in it.
+function(ks_link_standalone target)
+  target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+endfunction()

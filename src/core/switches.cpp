@@ -1,0 +1,48 @@
+#include "core/switches.h"
+
+#include "core/text.h"
+
+namespace ks {
+
+Switches parse_switches(std::span<const std::u16string> args) {
+  Switches sw;
+  const std::pair<const char*, bool Switches::*> flags[] = {
+      {"/S", &Switches::silent},         {"/P", &Switches::passive},     {"/R", &Switches::restart},
+      {"/NS", &Switches::no_shortcut},   {"/UPDATE", &Switches::update}, {"/UNINSTALL", &Switches::uninstall},
+      {"/RELAUNCHED", &Switches::relaunched},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string own = to_utf8(args[i]);
+    const std::string match = ascii_upper(own);
+
+    bool was_flag = false;
+    for (const auto& [name, field] : flags) {
+      if (match == name) {
+        sw.*field = true;
+        was_flag = true;
+        break;
+      }
+    }
+    if (was_flag) continue;
+
+    if (match == "/ARGS") {
+      for (size_t k = i + 1; k < args.size(); ++k) sw.app_args.push_back(to_utf8(args[k]));
+      break;
+    }
+    if (match.starts_with("/D=")) {
+      // A folder with spaces may arrive unquoted and split: the rest of the
+      // line is the folder.
+      std::string folder = own.substr(3);
+      for (size_t k = i + 1; k < args.size(); ++k) folder += ' ' + to_utf8(args[k]);
+      folder = trim_char(trim_white_space(folder), '"');
+      if (!folder.empty()) sw.dir = folder;
+      break;
+    }
+    if (match.size() >= 9 && match.starts_with("/INSTDIR=")) {
+      sw.dir = trim_char(own.substr(9), '"');
+    }
+  }
+  return sw;
+}
+
+}  // namespace ks

@@ -1,0 +1,25 @@
+#pragma once
+// The setup program's command line, parsed once at start-up.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+struct Switches {
+  std::vector<std::string> app_args;  // after "/ARGS", for the installed application
+  std::optional<std::string> dir;     // "/D=" or "/INSTDIR="
+  bool silent = false;
+  bool passive = false;
+  bool update = false;
+  bool restart = false;
+  bool no_shortcut = false;
+  bool uninstall = false;
+  bool relaunched = false;
+};
+
+// `args` is the command line split by the system's rules, without the program name.
+Switches parse_switches(std::span<const std::u16string> args);
+
+}  // namespace ks

@@ -1,0 +1,32 @@
+// Roads of start-up that this build does not carry yet. Each ends with a
+// failure status; none claims success. Remove a function here when its real
+// implementation lands.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "main/relaunch.h"
+#include "main/runtime_check.h"
+#include "main/silent_run.h"
+#include "main/window_host.h"
+
+namespace ks {
+
+std::expected<void, std::string> relaunch_uninstaller(const Switches&) {
+  return std::unexpected("Kaldırıcı başlatılamadı: this build cannot uninstall yet");
+}
+
+int run_silent(const Switches&, const std::optional<Payload>& payload) { return payload ? 1 : 0; }
+
+// Presence is decided by the window road, which fails below on its own.
+bool check_webview_runtime() { return true; }
+int prompt_missing_runtime(std::string_view) { return 3; }
+
+void run_window(const Switches&, const std::optional<Payload>&, std::string_view) {
+  static constexpr char kText[] = "kurulum penceresi açılamadı: this build has no window host yet\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kText, sizeof kText - 1, &written, nullptr);
+  ExitProcess(101);
+}
+
+}  // namespace ks

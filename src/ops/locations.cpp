@@ -1,0 +1,87 @@
+#include "ops/locations.h"
+
+#include "core/text.h"
+#include "sys/registry.h"
+#include "sys/shell.h"
+#include "sys/wide.h"
+
+namespace ks {
+namespace {
+
+std::expected<Path, std::string> in_known_folder(KnownFolder folder, std::string_view name) {
+  auto base = known_folder(folder);
+  if (!base) return std::unexpected(base.error());
+  return join(*base, name);
+}
+
+bool is_file(const Path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+Path app_exe_path(const Product& product, const Path& dir) { return join(dir, product.exe); }
+Path temp_exe_path(const Product& product, const Path& dir) { return join(dir, product.exe + ".yeni"); }
+Path uninstaller_path(const Path& dir) { return join(dir, "uninstall.exe"); }
+Path temp_uninstaller_path(const Path& dir) { return join(dir, "uninstall.exe.yeni"); }
+
+std::expected<Path, std::string> default_install_dir(const Product& product) {
+  return in_known_folder(KnownFolder::local_app_data, product.name);
+}
+std::expected<Path, std::string> start_menu_shortcut_path(const Product& product) {
+  return in_known_folder(KnownFolder::programs, product.name + ".lnk");
+}
+std::expected<Path, std::string> desktop_shortcut_path(const Product& product) {
+  return in_known_folder(KnownFolder::desktop, product.name + ".lnk");
+}
+std::expected<Path, std::string> roaming_data_path(const Product& product) {
+  return in_known_folder(KnownFolder::roaming_app_data, product.identifier);
+}
+std::expected<Path, std::string> local_data_path(const Product& product) {
+  return in_known_folder(KnownFolder::local_app_data, product.identifier);
+}
+
+std::wstring uninstall_key_path(const Product& product) {
+  return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + to_wide(product.name);
+}
+std::wstring app_key_path(const Product& product) {
+  return L"Software\\" + to_wide(product.publisher) + L"\\" + to_wide(product.name);
+}
+std::wstring publisher_key_path(const Product& product) { return L"Software\\" + to_wide(product.publisher); }
+
+std::optional<InstalledCopy> read_installed(const Product& product) {
+  const unique_hkey uninstall_key = open_key_for_reading(HKEY_CURRENT_USER, uninstall_key_path(product));
+  std::optional<std::string> location;
+  if (uninstall_key) location = read_string_value(uninstall_key.get(), L"InstallLocation");
+  if (!location) {
+    const unique_hkey app_key = open_key_for_reading(HKEY_CURRENT_USER, app_key_path(product));
+    if (app_key) location = read_string_value(app_key.get(), L"");
+  }
+  if (!location) return std::nullopt;
+
+  InstalledCopy copy;
+  copy.dir = path_from_text(trim_char(trim_white_space(*location), '"'));
+  if (!is_file(app_exe_path(product, copy.dir))) return std::nullopt;
+  if (uninstall_key) copy.version = read_string_value(uninstall_key.get(), L"DisplayVersion");
+  const auto desktop = desktop_shortcut_path(product);
+  copy.desktop = desktop && is_file(*desktop);
+  return copy;
+}
+
+std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<std::string>& dir_option,
+                                                            const Product& product) {
+  ResolvedDir resolved{{}, read_installed(product)};
+  if (dir_option) {
+    resolved.dir = path_from_text(*dir_option);
+  } else if (resolved.installed) {
+    resolved.dir = resolved.installed->dir;
+  } else {
+    auto fallback = default_install_dir(product);
+    if (!fallback) return std::unexpected(fallback.error());
+    resolved.dir = *fallback;
+  }
+  return resolved;
+}
+
+}  // namespace ks

@@ -1,0 +1,91 @@
+#include "payload/container.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstring>
+#include <set>
+
+namespace ks {
+namespace {
+
+constexpr std::string_view kDamaged = "Kurulum dosyası bozuk: ";
+
+// These three become names of files and folders that the setup creates and
+// later deletes (the data folders with everything in them), so they must be
+// plain file names: never empty, "." or "..", nor anything that could act as a path.
+std::optional<std::string> file_name_fault(const std::string& member, const std::string& value) {
+  bool bad = value.empty() || value == "." || value == "..";
+  for (unsigned char c : value)
+    if (c < 0x20 || std::strchr("\\/:*?\"<>|", c)) bad = true;
+  if (!bad) return std::nullopt;
+  return "member \"" + member + "\" is not a valid file name";
+}
+
+}  // namespace
+
+std::expected<Product, std::string> parse_manifest(std::string_view text) {
+  using nlohmann::json;
+  static constexpr std::array<const char*, 8> kMembers = {"name", "identifier", "version", "exe",
+                                                          "publisher", "url", "size", "sha256"};
+  // The reader keeps the last of two equal keys silently; count them ourselves.
+  std::string repeated;
+  std::set<std::string> seen;
+  int depth = 0;
+  const json::parser_callback_t watch = [&](int d, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) ++depth;
+    if (event == json::parse_event_t::object_end) --depth;
+    if (event == json::parse_event_t::key && d == 1 && depth == 1 && parsed.is_string()) {
+      const auto key = parsed.get<std::string>();
+      if (!seen.insert(key).second && repeated.empty()) repeated = key;
+    }
+    return true;
+  };
+
+  json doc;
+  try {
+    doc = json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+  } catch (const json::exception& e) {
+    return std::unexpected(e.what());
+  }
+  if (!doc.is_object()) return std::unexpected("the manifest is not a JSON object");
+  if (!repeated.empty()) return std::unexpected("member \"" + repeated + "\" is given twice");
+  for (const char* key : kMembers)
+    if (!doc.contains(key)) return std::unexpected(std::string("missing member \"") + key + "\"");
+
+  Product p;
+  const std::pair<const char*, std::string Product::*> texts[] = {
+      {"name", &Product::name},           {"version", &Product::version}, {"exe", &Product::exe},
+      {"identifier", &Product::identifier}, {"publisher", &Product::publisher}, {"url", &Product::url},
+      {"sha256", &Product::sha256},
+  };
+  for (const auto& [key, field] : texts) {
+    if (!doc[key].is_string()) return std::unexpected(std::string("member \"") + key + "\" must be a string");
+    p.*field = doc[key].get<std::string>();
+  }
+  if (!doc["size"].is_number_unsigned())
+    return std::unexpected("member \"size\" must be a whole number from 0 to 18446744073709551615");
+  p.size = doc["size"].get<std::uint64_t>();
+
+  for (const auto& [key, field] : {std::pair{"name", &Product::name}, {"exe", &Product::exe},
+                                   {"identifier", &Product::identifier}})
+    if (auto fault = file_name_fault(key, p.*field)) return std::unexpected(*fault);
+  return p;
+}
+
+PayloadResult read_payload_from(std::span<const std::uint8_t> block) {
+  if (block.empty()) return std::optional<Payload>{};
+  if (block.size() < 8 || std::memcmp(block.data(), "KSP1", 4) != 0)
+    return std::unexpected(std::string(kDamaged) + "the container does not start with \"KSP1\"");
+  const std::uint64_t length = std::uint64_t{block[4]} | std::uint64_t{block[5]} << 8 |
+                               std::uint64_t{block[6]} << 16 | std::uint64_t{block[7]} << 24;
+  if (length > block.size() - 8)
+    return std::unexpected(std::string(kDamaged) + "the manifest length runs past the end of the container");
+
+  const auto manifest = block.subspan(8, length);
+  auto product = parse_manifest({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
+  if (!product) return std::unexpected(std::string(kDamaged) + product.error());
+  return Payload{std::move(*product), block.subspan(8 + length)};
+}
+
+}  // namespace ks

@@ -1,0 +1,9 @@
+#pragma once
+#include "payload/container.h"
+
+namespace ks {
+
+// Reads the block linked into this executable (empty in a build without payload).
+PayloadResult read_payload();
+
+}  // namespace ks

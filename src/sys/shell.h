@@ -1,0 +1,28 @@
+#pragma once
+// Small shell services: the user's known folders, starting a program, the
+// error box and opening a web page.
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
+
+// Error: "Windows klasörü bulunamadı: {system error}".
+std::expected<std::filesystem::path, std::string> known_folder(KnownFolder folder);
+
+// Starts the program in its own folder and does not wait for it.
+// Error: "{program}: {system error}".
+std::expected<void, std::string> launch_program(const std::filesystem::path& program,
+                                                std::span<const std::string> args);
+
+void show_error_box(std::string_view caption, std::string_view text);
+
+// Opens only web addresses ("https://" or "http://", case-sensitive); anything else is ignored.
+void open_url(std::string_view url);
+bool is_web_address(std::string_view url);
+
+}  // namespace ks

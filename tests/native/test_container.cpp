@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "payload/container.h"
+
+namespace ks {
+namespace {
+
+const char* kGood =
+    R"({"name":"Korvena Reza","version":"1.0.0","exe":"korvena-zari.exe","identifier":"com.davozaroruz.zari",)"
+    R"("publisher":"DavozarOruz","url":"https://korvena.example/","size":1234,"sha256":"ABCDEF"})";
+
+std::vector<std::uint8_t> container(std::string_view manifest, std::string_view stream = "STREAM",
+                                    std::string_view magic = "KSP1", std::optional<std::uint32_t> length = {}) {
+  std::vector<std::uint8_t> out(magic.begin(), magic.end());
+  const std::uint32_t n = length.value_or(static_cast<std::uint32_t>(manifest.size()));
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(n >> shift));
+  out.insert(out.end(), manifest.begin(), manifest.end());
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+TEST(Container, ReadsManifestAndStreamInPlace) {
+  const auto block = container(kGood);
+  const auto result = read_payload_from(block);
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  const Payload& p = **result;
+  EXPECT_EQ(p.product.name, "Korvena Reza");
+  EXPECT_EQ(p.product.exe, "korvena-zari.exe");
+  EXPECT_EQ(p.product.size, 1234u);
+  EXPECT_EQ(p.product.sha256, "ABCDEF");
+  EXPECT_EQ(p.stream.data(), block.data() + 8 + std::string_view(kGood).size());
+  EXPECT_EQ(p.stream.size(), 6u);
+}
+
+TEST(Container, EmptyBlockIsNoPayload) {
+  const auto result = read_payload_from({});
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(*result);
+}
+
+TEST(Container, AnyOrderWhiteSpaceAndExtraMembersParse) {
+  const std::string manifest =
+      " \r\n\t{ \"sha256\":\"ab\", \"size\": 18446744073709551615, \"extra\": [1, {\"name\": 2}], \"url\":\"u\",\n"
+      "\"publisher\":\"P\",\"identifier\":\"i\",\"exe\":\"e.exe\",\"version\":\"v\",\"name\":\"N\"}\n ";
+  const auto result = read_payload_from(container(manifest));
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  EXPECT_EQ((*result)->product.size, 18446744073709551615ull);
+}
+
+TEST(Container, DamagedContainersNameTheirFault) {
+  const std::string good = kGood;
+  auto replace = [&](std::string_view from, std::string_view to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
+      {container(replace(R"(,"sha256":"ABCDEF")", "")), "missing member \"sha256\""},
+      {container(replace(R"("size":1234)", R"("size":-1)")), "member \"size\""},
+      {container(replace(R"("size":1234)", R"("size":12.5)")), "member \"size\""},
+      {container(replace(R"("size":1234)", R"("size":18446744073709551616)")), "member \"size\""},
+      {container(replace(R"("size":1234)", R"("size":"1234")")), "member \"size\""},
+      {container(replace(R"("url":"https://korvena.example/")", R"("url":null)")), "member \"url\" must be a string"},
+      {container(replace(R"("name":"Korvena Reza")", R"("name":"A","name":"B")")), "member \"name\" is given twice"},
+      {container(good + good), "line 1, column"},
+      {container("{\"name\":\n  \"x\",,}"), "line 2, column"},
+      {container("[1]"), "not a JSON object"},
+      {container(good, "", "KSP2"), "KSP1"},
+      {container(good, "", "KSP1", 10000), "past the end"},
+      {std::vector<std::uint8_t>{'K', 'S', 'P'}, "KSP1"},
+  };
+  for (const auto& [block, fault] : cases) {
+    const auto result = read_payload_from(block);
+    ASSERT_FALSE(result) << fault;
+    EXPECT_TRUE(result.error().starts_with("Kurulum dosyası bozuk: ")) << result.error();
+    EXPECT_NE(result.error().find(fault), std::string::npos) << result.error();
+  }
+}
+
+// These members become file and folder names that uninstall deletes with
+// everything inside: anything that could act as a path is refused.
+TEST(Container, NamesThatCouldActAsPathsAreRefused) {
+  const char* bad_values[] = {"", ".", "..", "a\\b", "a/b", "C:", "a*", "a?", "a\\\"b", "<a>", "a|b", "a\\u0001b"};
+  for (const char* member : {"name", "exe", "identifier"}) {
+    for (const char* value : bad_values) {
+      std::string manifest = kGood;
+      const std::string key = std::string("\"") + member + "\":\"";
+      const size_t at = manifest.find(key) + key.size();
+      manifest.replace(at, manifest.find('"', at) - at, value);
+      const auto result = read_payload_from(container(manifest));
+      ASSERT_FALSE(result) << member << "=" << value;
+      EXPECT_EQ(result.error(), std::string("Kurulum dosyası bozuk: member \"") + member + "\" is not a valid file name")
+          << value;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "core/switches.h"
+
+namespace ks {
+namespace {
+
+Switches parse(std::initializer_list<std::u16string> args) {
+  std::vector<std::u16string> v(args);
+  return parse_switches(v);
+}
+
+TEST(Switches, FlagsMatchIgnoringAsciiCaseOnly) {
+  const auto sw = parse({u"/s", u"/p", u"/r", u"/ns", u"/Update", u"/UNINSTALL", u"/relaunched"});
+  EXPECT_TRUE(sw.silent && sw.passive && sw.restart && sw.no_shortcut && sw.update && sw.uninstall && sw.relaunched);
+  EXPECT_TRUE(sw.app_args.empty());
+  EXPECT_FALSE(sw.dir);
+}
+
+TEST(Switches, NearMissesAreIgnored) {
+  const auto sw = parse({u"/UNINSTALLX", u"/S1", u"-S", u"/S ", u"S", u"/ınstall", u"/\u017F"});
+  EXPECT_FALSE(sw.silent || sw.uninstall);
+  EXPECT_FALSE(sw.dir);
+}
+
+TEST(Switches, DirSwallowsTheRestOfTheLine) {
+  auto sw = parse({u"/s", u"/d=C:\\Program", u"Files\\X", u"/S"});
+  EXPECT_TRUE(sw.silent);
+  EXPECT_EQ(sw.dir, "C:\\Program Files\\X /S");
+
+  sw = parse({u"/D=C:\\Program", u"Files\\X"});
+  EXPECT_FALSE(sw.silent);
+  EXPECT_EQ(sw.dir, "C:\\Program Files\\X");
+
+  sw = parse({u"/D=\"C:\\Ev\u0130m\\X\"  "});
+  EXPECT_EQ(sw.dir, "C:\\Ev\u0130m\\X");  // quotes and white space go, letters keep their case
+}
+
+TEST(Switches, EmptyDirKeepsTheEarlierFolder) {
+  EXPECT_FALSE(parse({u"/D="}).dir);
+  EXPECT_FALSE(parse({u"/D=", u"\"", u" \u00A0"}).dir);
+  EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/D=\"\""}).dir, "C:\\A");
+}
+
+TEST(Switches, InstdirTakesOneArgumentAndLaterOnesReplaceIt) {
+  auto sw = parse({u"/INSTDIR=\"C:\\A B\\\"", u"/S"});
+  EXPECT_EQ(sw.dir, "C:\\A B\\");
+  EXPECT_TRUE(sw.silent);
+  sw = parse({u"/instdir= C:\\A ", u"/INSTDIR=C:\\B"});
+  EXPECT_EQ(sw.dir, "C:\\B");
+  EXPECT_EQ(parse({u"/INSTDIR= C:\\A "}).dir, " C:\\A ");  // no white space removed here
+}
+
+TEST(Switches, ArgsTakesEverythingAfterItVerbatim) {
+  const auto sw = parse({u"/R", u"/ARGS", u"a", u"/S", u"", u"b c", u"/D=x"});
+  EXPECT_TRUE(sw.restart);
+  EXPECT_FALSE(sw.silent);
+  EXPECT_FALSE(sw.dir);
+  EXPECT_EQ(sw.app_args, (std::vector<std::string>{"a", "/S", "", "b c", "/D=x"}));
+}
+
+TEST(Switches, IllFormedUtf16BecomesReplacementCharacter) {
+  const std::u16string lone{u'/', u'D', u'=', u'C', char16_t(0xD800), u'x'};
+  EXPECT_EQ(parse({lone}).dir, "C\xEF\xBF\xBDx");
+}
+
+}  // namespace
+}  // namespace ks

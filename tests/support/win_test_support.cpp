@@ -1,0 +1,179 @@
+#include "win_test_support.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core/command_line.h"
+#include "sys/handle.h"
+#include "sys/wide.h"
+
+namespace ks::test {
+
+std::filesystem::path wine_path(std::string_view host_path) {
+  std::wstring out = L"Z:" + to_wide(host_path);
+  for (auto& c : out)
+    if (c == L'/') c = L'\\';
+  return out;
+}
+
+std::filesystem::path setup_exe() { return wine_path(test_paths::kSetupExe); }
+std::filesystem::path demo_setup_exe() { return wine_path(test_paths::kDemoSetupExe); }
+std::filesystem::path sample_app() { return wine_path(test_paths::kSampleApp); }
+std::filesystem::path fixture(std::string_view name) {
+  return join(wine_path(test_paths::kFixturesDir), name);
+}
+
+namespace {
+
+std::wstring environment_block(const std::map<std::wstring, std::wstring>& extra) {
+  std::map<std::wstring, std::wstring> vars;  // sorted, as the system expects
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+    std::wstring entry(p);
+    const size_t eq = entry.find(L'=', 1);
+    if (eq != std::wstring::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  FreeEnvironmentStringsW(block);
+  for (const auto& [k, v] : extra) vars[k] = v;
+  std::wstring out;
+  for (const auto& [k, v] : vars) out += k + L"=" + v + L'\0';
+  out += L'\0';
+  return out;
+}
+
+struct Pipe {
+  unique_handle read, write;
+};
+
+Pipe make_pipe() {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE r = nullptr, w = nullptr;
+  CreatePipe(&r, &w, &sa, 0);
+  SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
+  return {unique_handle(r), unique_handle(w)};
+}
+
+HANDLE start_impl(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options,
+                  HANDLE out, HANDLE err) {
+  std::vector<std::u16string> wide;
+  for (const auto& a : args) wide.push_back(to_utf16(a));
+  const std::wstring& exe_w = exe.native();
+  const auto line16 = build_command_line(std::u16string(exe_w.begin(), exe_w.end()), wide);
+  std::wstring line(line16.begin(), line16.end());
+  std::wstring env = environment_block(options.env);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  if (out) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+  }
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe_w.c_str(), line.data(), nullptr, nullptr, out != nullptr, CREATE_UNICODE_ENVIRONMENT,
+                      env.data(), nullptr, &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+std::string drain(HANDLE h) {
+  std::string text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  return text;
+}
+
+}  // namespace
+
+HANDLE start(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options) {
+  return start_impl(exe, args, options, nullptr, nullptr);
+}
+
+Process run(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options) {
+  Process result;
+  Pipe out, err;
+  if (options.capture) {
+    out = make_pipe();
+    err = make_pipe();
+  }
+  unique_handle process(start_impl(exe, args, options, out.write.get(), err.write.get()));
+  if (!process) return result;
+  out.write.reset();
+  err.write.reset();
+  if (options.capture) {
+    // Read standard error on the side so neither pipe can fill up and stall the child.
+    std::string err_text;
+    HANDLE err_read = err.read.get();
+    HANDLE reader = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+      auto* args = static_cast<std::pair<HANDLE, std::string*>*>(p);
+      *args->second = drain(args->first);
+      return 0;
+    }, new std::pair<HANDLE, std::string*>(err_read, &err_text), 0, nullptr);
+    result.out = drain(out.read.get());
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
+    result.err = err_text;
+  }
+  if (WaitForSingleObject(process.get(), static_cast<DWORD>(options.timeout.count())) == WAIT_OBJECT_0) {
+    result.finished = true;
+    GetExitCodeProcess(process.get(), &result.exit_code);
+  } else {
+    TerminateProcess(process.get(), 99);
+  }
+  return result;
+}
+
+ScratchDir::ScratchDir(std::string_view name_hint) {
+  wchar_t temp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temp);
+  static int counter = 0;
+  path_ = join(temp, std::string(name_hint) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++counter));
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_text_file(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::optional<std::wstring> reg_string(const std::wstring& key, const std::wstring& value) {
+  wchar_t buffer[4096];
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.empty() ? nullptr : value.c_str(), RRF_RT_REG_SZ, nullptr,
+                   buffer, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(buffer);
+}
+
+std::optional<DWORD> reg_dword(const std::wstring& key, const std::wstring& value) {
+  DWORD data = 0, size = sizeof data;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value.c_str(), RRF_RT_REG_DWORD, nullptr, &data, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return data;
+}
+
+bool reg_key_exists(const std::wstring& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+}  // namespace ks::test

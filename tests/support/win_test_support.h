@@ -1,0 +1,62 @@
+#pragma once
+// Helpers for test programs under Wine: paths of the built programs, running
+// a program and waiting for it, scratch folders.
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_paths.h"
+
+namespace ks::test {
+
+// A host path as Wine sees it (the Z: drive maps the host's root).
+std::filesystem::path wine_path(std::string_view host_path);
+
+std::filesystem::path setup_exe();
+std::filesystem::path demo_setup_exe();
+std::filesystem::path sample_app();
+std::filesystem::path fixture(std::string_view name);  // e.g. "ks-file-locker.exe"
+
+struct Process {
+  DWORD exit_code = STILL_ACTIVE;
+  bool finished = false;
+  std::string out;  // standard output, when captured
+  std::string err;  // standard error, when captured
+};
+
+struct RunOptions {
+  std::map<std::wstring, std::wstring> env;  // added to (or replacing in) this process's environment
+  std::chrono::milliseconds timeout{120000};
+  bool capture = false;  // capture standard output and error
+};
+
+// Runs the program with the arguments quoted as the system splits them, waits for it.
+Process run(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options = {});
+// Starts the program and returns its process handle without waiting.
+HANDLE start(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh folder under the temporary folder, removed with everything inside at the end of scope.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view name_hint = "ks-test");
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_text_file(const std::filesystem::path& path);
+void write_text_file(const std::filesystem::path& path, std::string_view text);
+
+// A registry value under HKEY_CURRENT_USER, as text (REG_SZ) or number (REG_DWORD).
+std::optional<std::wstring> reg_string(const std::wstring& key, const std::wstring& value);
+std::optional<DWORD> reg_dword(const std::wstring& key, const std::wstring& value);
+bool reg_key_exists(const std::wstring& key);
+
+}  // namespace ks::test

@@ -1,0 +1,129 @@
+// Writes a payload container from an application executable: the magic, the
+// manifest length, the JSON manifest, then the executable compressed with Brotli
+// at the best quality. Every part can be overridden so tests can build damaged
+// variants of a setup.
+#include <brotli/encode.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kUsage = R"(usage: ks-pack --exe FILE --output FILE [options]
+  --name TEXT --version TEXT --exe-name TEXT --identifier TEXT --publisher TEXT --url TEXT
+                      manifest members (strings)
+  --size JSON         the size member as raw JSON text (default: the executable's size)
+  --sha256 TEXT       the digest member (default: the executable's SHA-256, lower case)
+  --omit MEMBER       leave a member out (repeatable)
+  --extra JSON        raw text appended inside the manifest object, e.g. '"name":"x"'
+  --manifest TEXT     the whole manifest text, verbatim (all member options are ignored)
+  --magic TEXT        the four magic bytes (default KSP1)
+  --length N          the manifest length field (default: the real length)
+  --stream-bytes N    keep only the first N bytes of the compressed stream
+  --flip-byte N       invert the stream byte at offset N
+)";
+
+std::vector<unsigned char> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string sha256_hex(const std::vector<unsigned char>& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  char two[3];
+  for (unsigned i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::vector<unsigned char> compress(const std::vector<unsigned char>& data) {
+  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(data.size()) + 1024);
+  size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, data.size(),
+                             data.data(), &size, out.data()))
+    throw std::runtime_error("Brotli compression failed");
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  std::map<std::string, std::string> opt;
+  std::vector<std::string> omit;
+  for (int i = 1; i < argc; ++i) {
+    std::string key = argv[i];
+    if (!key.starts_with("--") || i + 1 >= argc) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    key = key.substr(2);
+    if (key == "omit")
+      omit.push_back(argv[++i]);
+    else
+      opt[key] = argv[++i];
+  }
+  if (!opt.count("exe") || !opt.count("output")) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  const auto exe = read_file(opt["exe"]);
+  auto stream = compress(exe);
+  if (opt.count("stream-bytes")) stream.resize(std::min<size_t>(stream.size(), std::stoull(opt["stream-bytes"])));
+  if (opt.count("flip-byte")) stream.at(std::stoull(opt["flip-byte"])) ^= 0xFF;
+
+  std::string manifest;
+  if (opt.count("manifest")) {
+    manifest = opt["manifest"];
+  } else {
+    const std::pair<const char*, std::string> members[] = {
+        {"name", opt.count("name") ? opt["name"] : "Korvena Reza"},
+        {"version", opt.count("version") ? opt["version"] : "1.0.0"},
+        {"exe", opt.count("exe-name") ? opt["exe-name"] : "korvena-zari.exe"},
+        {"identifier", opt.count("identifier") ? opt["identifier"] : "com.davozaroruz.zari"},
+        {"publisher", opt.count("publisher") ? opt["publisher"] : "DavozarOruz"},
+        {"url", opt.count("url") ? opt["url"] : "https://korvena.example/"},
+        {"size", opt.count("size") ? opt["size"] : std::to_string(exe.size())},
+        {"sha256", nlohmann::json(opt.count("sha256") ? opt["sha256"] : sha256_hex(exe)).dump()},
+    };
+    manifest = "{";
+    for (const auto& [key, value] : members) {
+      if (std::find(omit.begin(), omit.end(), key) != omit.end()) continue;
+      if (manifest.size() > 1) manifest += ",";
+      manifest += nlohmann::json(key).dump() + ":";
+      manifest += (std::string(key) == "size" || std::string(key) == "sha256") ? value : nlohmann::json(value).dump();
+    }
+    if (opt.count("extra")) manifest += (manifest.size() > 1 ? "," : "") + opt["extra"];
+    manifest += "}";
+  }
+
+  const std::string magic = opt.count("magic") ? opt["magic"] : "KSP1";
+  const std::uint32_t length = opt.count("length") ? std::stoul(opt["length"]) : manifest.size();
+  std::ofstream out(opt["output"], std::ios::binary | std::ios::trunc);
+  out.write(magic.data(), static_cast<std::streamsize>(magic.size()));
+  for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>((length >> shift) & 0xFF));
+  out.write(manifest.data(), static_cast<std::streamsize>(manifest.size()));
+  out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  if (!out) throw std::runtime_error("cannot write " + opt["output"]);
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "ks-pack: " << e.what() << "\n";
+  return 1;
+}
