@@ -131,9 +131,17 @@ function testBridge(setup) {
   const calls = [];
   const listeners = {};
   window.__calls = calls;
-  window.__script = {};
+  window.__script = window.__script || {};
   window.__log = (cmd, args) => {
     const call = { cmd, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)), at: performance.now() };
+    if (cmd === 'ready') {
+      // what the page had loaded when it asked to be shown
+      window.__fontsAtReady = {
+        status: document.fonts.status,
+        loaded: [...document.fonts].filter((f) => f.status === 'loaded')
+          .map((f) => `${f.family} ${f.weight} ${f.unicodeRange.includes('U+100-2BA') ? 'ext' : 'latin'}`),
+      };
+    }
     calls.push(call);
     return call;
   };
