@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <shellapi.h>
+
+#include <thread>
+
+#include "core/command_line.h"
+#include "sys/error_text.h"
+#include "sys/shell.h"
+#include "sys/wide.h"
+#include "win_test_support.h"
+
+namespace ks {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kHardArguments = {
+    "plain", "", "two words", "tab\there", "say \"hi\"", "\"", "a\\\"b", "trailing\\", "with space\\",
+    "with space\\\\", "\\\\server\\share\\", "back\\\\\"quote", "  ", "\\", "T\xC3\xBCrk\xC3\xA7" "e \xC4\xB0",
+};
+
+std::vector<std::string> split_by_system(const std::wstring& line) {
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(line.c_str(), &count);
+  std::vector<std::string> out;
+  for (int i = 1; argv && i < count; ++i) out.push_back(from_wide(argv[i]));
+  LocalFree(argv);
+  return out;
+}
+
+TEST(LaunchProgram, QuotingRoundTripsThroughTheSystemsSplitting) {
+  std::vector<std::u16string> wide;
+  for (const auto& a : kHardArguments) wide.push_back(to_utf16(a));
+  const auto line = build_command_line(u"C:\\Program Files\\x\\app.exe", wide);
+  EXPECT_EQ(split_by_system(std::wstring(line.begin(), line.end())), kHardArguments);
+}
+
+TEST(LaunchProgram, StartsTheProgramInItsFolderWithExactlyTheArguments) {
+  test::ScratchDir scratch("ks-launch");
+  const auto log = join(scratch.path(), "args.json");
+  // A program folder with a space, so the quoted program path matters too.
+  const auto folder = join(scratch.path(), "prog dir");
+  std::filesystem::create_directories(folder);
+  const auto program = join(folder, "echo args.exe");
+  std::filesystem::copy_file(test::fixture("ks-echo-args.exe"), program);
+
+  SetEnvironmentVariableW(L"KS_ECHO_ARGS_LOG", log.c_str());
+  ASSERT_TRUE(launch_program(program, kHardArguments));
+  std::string text;
+  for (int i = 0; i < 200 && text.empty(); ++i) {
+    std::this_thread::sleep_for(50ms);
+    text = test::read_text_file(log);
+  }
+  ASSERT_FALSE(text.empty()) << "the program did not run";
+  const auto record = nlohmann::json::parse(text);
+  EXPECT_EQ(record["args"].get<std::vector<std::string>>(), kHardArguments);
+  EXPECT_EQ(record["cwd"].get<std::string>(), display(folder));
+}
+
+TEST(LaunchProgram, MissingProgramNamesItsPath) {
+  const std::filesystem::path missing = L"C:\\nowhere\\yok.exe";
+  const auto result = launch_program(missing, {});
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("C:\\nowhere\\yok.exe: ")) << result.error();
+  EXPECT_TRUE(result.error().ends_with(" (os error 3)") || result.error().ends_with(" (os error 2)")) << result.error();
+}
+
+TEST(KnownFolder, FindsTheFourFolders) {
+  for (auto folder : {KnownFolder::local_app_data, KnownFolder::roaming_app_data, KnownFolder::programs,
+                      KnownFolder::desktop}) {
+    const auto path = known_folder(folder);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_TRUE(path->is_absolute()) << display(*path);
+  }
+  EXPECT_NE(known_folder(KnownFolder::local_app_data)->native(), known_folder(KnownFolder::roaming_app_data)->native());
+}
+
+TEST(ErrorText, SystemTextsCarryTheirCodes) {
+  EXPECT_TRUE(os_error_text(5).ends_with(". (os error 5)")) << os_error_text(5);
+  EXPECT_TRUE(hresult_text(E_ACCESSDENIED).ends_with(" (0x80070005)")) << hresult_text(E_ACCESSDENIED);
+  EXPECT_EQ(hresult_text(static_cast<HRESULT>(0x8EEE1234)), "0x8EEE1234");
+}
+
+TEST(OpenUrl, OnlyWebAddressesAreOpened) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://korvena.example/", true}, {"http://x", true},          {"http://", true},
+      {"HTTPS://korvena.example/", false}, {"Http://x", false},        {"file:///C:/x", false},
+      {"C:\\Windows\\notepad.exe", false}, {"korvena.example", false}, {"http:/", false},
+      {"", false},                         {"ftp://x", false},         {"javascript:alert(1)", false},
+  };
+  for (const auto& [url, opened] : cases) EXPECT_EQ(is_web_address(url), opened) << url;
+}
+
+}  // namespace
+}  // namespace ks
