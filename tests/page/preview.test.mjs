@@ -109,3 +109,16 @@ test('unknown state and language fall back to fresh and Turkish', async () => {
   assert.equal(await text(page, 'wSub'), T.tr.tagline);
   await clean();
 });
+
+test('the guard itself: an inline script or style attribute is a policy violation that fails a test', async () => {
+  for (const inject of [
+    () => { const s = document.createElement('script'); s.textContent = 'window.x = 1'; document.body.append(s); },
+    () => { document.getElementById('go').setAttribute('style', 'color:red'); },
+  ]) {
+    const { page, clean } = await openPage(env, { query: '?state=fresh' });
+    await page.waitForSelector('section.on');
+    await page.evaluate(inject);
+    await page.waitForTimeout(100);
+    await assert.rejects(clean(), /CSP violation|Content Security Policy/);
+  }
+});

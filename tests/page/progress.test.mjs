@@ -155,3 +155,19 @@ test('reduced motion keeps the script easing; the passive bar follows the percen
   assert.ok(Math.abs(widths[0] - widths[1] / 2) <= 1, `bar ${widths}`);
   await opened.clean();
 });
+
+test('a failure after an early "done" never shows the done text over the passive error line', async () => {
+  const opened = await openPage(env, { bridge: setupRecord({ passive: true }), viewport: { width: 440, height: 172 } });
+  const { page } = opened;
+  await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'install'));
+  await page.evaluate(() => {
+    window.__emit('progress', { step: 'done', value: 1 });
+    window.__settle('install', { err: { code: 'FAILED', message: 'x' } });
+  });
+  await page.waitForFunction(() => !document.getElementById('mErr').hidden);
+  await page.waitForTimeout(900);
+  // events that arrive after the job has ended change nothing either
+  await page.evaluate(() => window.__emit('progress', { step: 'files', value: 0.2 }));
+  assert.equal(await text(page, 'mStep'), 'Tekrar deneyin. Sorun sürerse destek@korvena.example adresine yazın.');
+  await opened.clean();
+});
