@@ -4,12 +4,21 @@
 #include <cstring>
 #include <vector>
 
+#include "sys/error_text.h"
 #include "sys/wide.h"
 
 namespace ks {
+namespace {
+
+// The system reads a key path up to its first NUL: a path holding one would
+// name a shorter path, an ancestor of the key meant.
+bool whole_path(const std::wstring& path) { return path.find(L'\0') == std::wstring::npos; }
+
+}  // namespace
 
 unique_hkey open_key_for_reading(HKEY root, const std::wstring& path, REGSAM extra_access) {
   HKEY key = nullptr;
+  if (!whole_path(path)) return {};
   if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | extra_access, &key) != ERROR_SUCCESS) return {};
   return unique_hkey(key);
 }
@@ -38,6 +47,47 @@ std::optional<std::string> read_string_value(HKEY key, const std::wstring& name)
     for (auto& c : text)
       if (c == L'\0') c = L'\n';
   return from_wide(text);
+}
+
+std::expected<unique_hkey, std::string> create_key(HKEY root, const std::wstring& path) {
+  if (!whole_path(path)) return std::unexpected(os_error_text(ERROR_INVALID_PARAMETER));
+  HKEY key = nullptr;
+  const LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                         nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<DWORD>(status)));
+  return unique_hkey(key);
+}
+
+std::expected<void, std::string> set_string_value(HKEY key, const std::wstring& name, std::string_view text) {
+  const std::wstring data = to_wide(text);
+  const DWORD size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+  const LSTATUS status = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(data.c_str()), size);
+  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<DWORD>(status)));
+  return {};
+}
+
+std::expected<void, std::string> set_dword_value(HKEY key, const std::wstring& name, DWORD value) {
+  const LSTATUS status = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_DWORD,
+                                        reinterpret_cast<const BYTE*>(&value), sizeof value);
+  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<DWORD>(status)));
+  return {};
+}
+
+void delete_key_tree(HKEY root, const std::wstring& path) {
+  if (whole_path(path)) RegDeleteTreeW(root, path.c_str());
+}
+
+void delete_key_if_empty(HKEY root, const std::wstring& path) {
+  DWORD sub_keys = 0, values = 0;
+  {
+    const unique_hkey key = open_key_for_reading(root, path);
+    if (!key) return;
+    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+      return;
+  }
+  if (sub_keys == 0 && values == 0) RegDeleteKeyExW(root, path.c_str(), 0, 0);
 }
 
 }  // namespace ks

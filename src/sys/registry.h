@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sys/handle.h"
 
@@ -17,5 +18,16 @@ unique_hkey open_key_for_reading(HKEY root, const std::wstring& path, REGSAM ext
 // separators as line feeds), trailing NULs dropped; nothing for any other type
 // or a value that cannot be read. An empty name reads the key's default value.
 std::optional<std::string> read_string_value(HKEY key, const std::wstring& name);
+
+// Creates the key, or opens it when it exists, for all access. Error: the system error text.
+std::expected<unique_hkey, std::string> create_key(HKEY root, const std::wstring& path);
+// REG_SZ: UTF-16 with one NUL, the NUL counted in the size. An empty name sets the default value.
+std::expected<void, std::string> set_string_value(HKEY key, const std::wstring& name, std::string_view text);
+std::expected<void, std::string> set_dword_value(HKEY key, const std::wstring& name, DWORD value);
+
+// Deletes the key with all its values and sub-keys; failures are not reported.
+void delete_key_tree(HKEY root, const std::wstring& path);
+// Deletes the key only when it holds neither sub-keys nor values; failures are not reported.
+void delete_key_if_empty(HKEY root, const std::wstring& path);
 
 }  // namespace ks

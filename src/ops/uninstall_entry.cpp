@@ -1,0 +1,68 @@
+#include "ops/uninstall_entry.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "ops/locations.h"
+#include "sys/files.h"
+#include "sys/registry.h"
+#include "sys/wide.h"
+
+namespace ks {
+namespace {
+
+std::unexpected<std::string> registry_failure(const std::string& error) {
+  return std::unexpected("Kayıt defterine yazılamadı (" + error + ").");
+}
+
+std::string local_date_digits() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04u%02u%02u", unsigned{now.wYear}, unsigned{now.wMonth}, unsigned{now.wDay});
+  return digits;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_uninstall_entry(const Product& product, const std::filesystem::path& dir) {
+  const Path exe = app_exe_path(product, dir);
+  const Path uninstaller = uninstaller_path(dir);
+  // Whole KiB, the fraction dropped; the entry holds only 32 bits.
+  const auto estimated_kib = static_cast<DWORD>((file_size_or_zero(exe) + file_size_or_zero(uninstaller)) / 1024);
+
+  auto uninstall_key = create_key(HKEY_CURRENT_USER, uninstall_key_path(product));
+  if (!uninstall_key) return registry_failure(uninstall_key.error());
+  const std::string quoted_uninstaller = "\"" + display(uninstaller) + "\"";
+
+  const std::pair<const wchar_t*, std::string> texts[] = {
+      {L"DisplayName", product.name},
+      {L"DisplayVersion", product.version},
+      {L"Publisher", product.publisher},
+      {L"DisplayIcon", display(exe) + ",0"},
+      {L"InstallLocation", display(dir)},
+      {L"UninstallString", quoted_uninstaller + " /UNINSTALL"},
+      {L"QuietUninstallString", quoted_uninstaller + " /UNINSTALL /S"},
+      {L"URLInfoAbout", product.url},
+      {L"MainBinaryName", product.exe},
+      {L"InstallDate", local_date_digits()},
+  };
+  for (const auto& [name, text] : texts)
+    if (auto set = set_string_value(uninstall_key->get(), name, text); !set) return registry_failure(set.error());
+
+  const std::pair<const wchar_t*, DWORD> numbers[] = {
+      {L"NoModify", 1},
+      {L"NoRepair", 1},
+      {L"EstimatedSize", estimated_kib},
+  };
+  for (const auto& [name, number] : numbers)
+    if (auto set = set_dword_value(uninstall_key->get(), name, number); !set) return registry_failure(set.error());
+
+  auto app_key = create_key(HKEY_CURRENT_USER, app_key_path(product));
+  if (!app_key) return registry_failure(app_key.error());
+  if (auto set = set_string_value(app_key->get(), L"", display(dir)); !set) return registry_failure(set.error());
+  return {};
+}
+
+}  // namespace ks

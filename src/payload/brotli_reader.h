@@ -1,0 +1,38 @@
+#pragma once
+// Decodes a Brotli stream that lies in memory, chunk by chunk, so that the
+// decoded data is never held whole.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+struct BrotliDecoderStateStruct;
+
+namespace ks {
+
+class BrotliChunkReader {
+ public:
+  // The decoder is handed the stream in windows of this many bytes.
+  static constexpr std::size_t kInputWindow = 65536;
+
+  explicit BrotliChunkReader(std::span<const std::uint8_t> stream);
+
+  // Fills `out` as far as the stream allows and returns the number of bytes;
+  // 0 once the stream has ended (bytes after its end are never looked at).
+  // Error: the decoder's description of the fault, also for a stream cut short.
+  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out);
+
+ private:
+  struct StateDeleter {
+    void operator()(BrotliDecoderStateStruct* state) const noexcept;
+  };
+  std::unique_ptr<BrotliDecoderStateStruct, StateDeleter> state_;
+  std::span<const std::uint8_t> unread_;  // not yet handed to the decoder
+  const std::uint8_t* next_in_ = nullptr;
+  std::size_t available_in_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace ks

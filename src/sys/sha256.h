@@ -1,0 +1,40 @@
+#pragma once
+// SHA-256 through the system's BCrypt provider, fed piece by piece.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace ks {
+
+class Sha256 {
+ public:
+  using Digest = std::array<std::uint8_t, 32>;
+
+  // Error: the system error text of the failing call.
+  static std::expected<Sha256, std::string> start();
+
+  std::expected<void, std::string> update(std::span<const std::uint8_t> data);
+  // Ends the digest; the object cannot be fed afterwards.
+  std::expected<Digest, std::string> finish();
+
+ private:
+  struct AlgorithmCloser {
+    void operator()(BCRYPT_ALG_HANDLE h) const noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+  };
+  struct HashCloser {
+    void operator()(BCRYPT_HASH_HANDLE h) const noexcept { BCryptDestroyHash(h); }
+  };
+  std::unique_ptr<void, AlgorithmCloser> algorithm_;
+  std::unique_ptr<void, HashCloser> hash_;
+};
+
+// Two lower-case hexadecimal digits per byte, in byte order.
+std::string to_hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace ks
