@@ -73,7 +73,8 @@ test('"done" waits until the ring has passed 99.5 %', async () => {
   await settledAt('60%');
   assert.equal(await text(page, 'pStep'), 'Copying files');
   await settle({ ok: null });
-  await waitScreen(page, 'done');
+  // the ring may still be filling when the done screen replaces it; wait for the text itself
+  await page.waitForFunction(() => document.getElementById('pStep').textContent === 'Done');
   const all = await frames();
   const first = all.findIndex((f) => f.step === 'Done');
   assert.ok(first > 0, 'the done text appeared');
