@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "main/relaunch.h"
-#include "main/runtime_check.h"
 #include "main/silent_run.h"
 #include "main/window_host.h"
 
@@ -17,10 +16,6 @@ std::expected<void, std::string> relaunch_uninstaller(const Switches&) {
 }
 
 int run_silent(const Switches&, const std::optional<Payload>& payload) { return payload ? 1 : 0; }
-
-// Presence is decided by the window road, which fails below on its own.
-bool check_webview_runtime() { return true; }
-int prompt_missing_runtime(std::string_view) { return 3; }
 
 void run_window(const Switches&, const std::optional<Payload>&, std::string_view) {
   static constexpr char kText[] = "kurulum penceresi açılamadı: this build has no window host yet\n";

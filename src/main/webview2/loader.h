@@ -1,0 +1,22 @@
+#pragma once
+// Starts the WebView2 runtime installed on the machine without the vendor's
+// loader library: finds the runtime's browser DLL and asks it for an environment.
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "main/webview2/webview2.h"
+
+namespace ks::webview2 {
+
+// The runtime's own DLL ("...\EBWebView\x64\EmbeddedBrowserWebView.dll") of the
+// newest registration, machine-wide first, then the user's.
+std::expected<std::filesystem::path, std::string> find_runtime_dll();
+
+// Asks the runtime for an environment whose profile lives in `user_data_folder`;
+// `handler` receives it on this thread's message loop. A failed start is
+// retried a few times; the error is the last failure's text.
+std::expected<void, std::string> create_environment(const std::filesystem::path& user_data_folder,
+                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+}  // namespace ks::webview2

@@ -1,0 +1,1 @@
+add_executable(ks-icon icon.cpp)
