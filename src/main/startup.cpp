@@ -18,8 +18,6 @@ std::string choose_language() {
   return (GetUserDefaultUILanguage() & 0x3FF) == kTurkish ? "tr" : "en";
 }
 
-std::string message_box_caption(std::string_view lang) { return lang == "tr" ? "Korvena Reza" : "Korvena Dazed"; }
-
 int run_startup(std::span<const std::u16string> args) {
   const Switches switches = parse_switches(args);
   const std::string lang = choose_language();

@@ -1,0 +1,125 @@
+// The page as the web view receives it: every embedded file decompressed to
+// the file in ui/ byte for byte, with its content type and the policy header;
+// 404 for everything else.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "main/page_files.h"
+#include "main/page_server.h"
+#include "win_test_support.h"
+
+namespace {
+
+using ks::serve_page_request;
+
+const std::string kOrigin(ks::kPageOrigin);
+
+// The source tree, found from this file's own path: tests/win/ lies two levels below it.
+std::string source_file(std::string_view relative) {
+  const std::string self = __FILE__;
+  const std::string root = self.substr(0, self.rfind("/tests/win/"));
+  return ks::test::read_text_file(ks::test::wine_path(root + "/" + std::string(relative)));
+}
+std::string ui_file(std::string_view path) { return source_file("ui" + std::string(path)); }
+
+std::string header_value(const std::string& headers, const std::string& name) {
+  const std::string key = name + ": ";
+  const auto at = headers.find(key);
+  if (at == std::string::npos) return "<absent>";
+  const auto end = headers.find("\r\n", at);
+  return headers.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+TEST(PageServer, EmbedsExactlyThePageFiles) {
+  std::set<std::string> paths;
+  for (const auto& file : ks::embedded_page_files()) paths.insert(std::string(file.path));
+  const std::set<std::string> expected{
+      "/index.html",
+      "/app.js",
+      "/style.css",
+      "/icon.svg",
+      "/fonts/inter-tight-latin-400-normal.woff2",
+      "/fonts/inter-tight-latin-500-normal.woff2",
+      "/fonts/inter-tight-latin-600-normal.woff2",
+      "/fonts/inter-tight-latin-ext-400-normal.woff2",
+      "/fonts/inter-tight-latin-ext-500-normal.woff2",
+      "/fonts/inter-tight-latin-ext-600-normal.woff2",
+      "/fonts/jetbrains-mono-latin-400-normal.woff2",
+  };
+  EXPECT_EQ(paths, expected);
+}
+
+TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
+  const std::string csp_file = source_file("src/main/page_csp.txt");
+  const std::string policy = csp_file.substr(0, csp_file.find_first_of("\r\n"));
+  ASSERT_TRUE(policy.starts_with("default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'"))
+      << policy;
+  const struct {
+    std::string path, type;
+  } cases[] = {
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/app.js", "text/javascript; charset=utf-8"},
+      {"/style.css", "text/css; charset=utf-8"},
+      {"/icon.svg", "image/svg+xml"},
+      {"/fonts/inter-tight-latin-400-normal.woff2", "font/woff2"},
+      {"/fonts/inter-tight-latin-500-normal.woff2", "font/woff2"},
+      {"/fonts/inter-tight-latin-600-normal.woff2", "font/woff2"},
+      {"/fonts/inter-tight-latin-ext-400-normal.woff2", "font/woff2"},
+      {"/fonts/inter-tight-latin-ext-500-normal.woff2", "font/woff2"},
+      {"/fonts/inter-tight-latin-ext-600-normal.woff2", "font/woff2"},
+      {"/fonts/jetbrains-mono-latin-400-normal.woff2", "font/woff2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto response = serve_page_request(kOrigin + c.path);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.reason, "OK");
+    const std::string original = ui_file(c.path);
+    ASSERT_FALSE(original.empty());
+    EXPECT_TRUE(response.body == original) << "body differs from ui" << c.path;
+    EXPECT_EQ(header_value(response.headers, "Content-Type"), c.type);
+    EXPECT_EQ(header_value(response.headers, "Content-Security-Policy"), policy);
+  }
+}
+
+TEST(PageServer, AddressesMapToTheirFile) {
+  const std::string index = ui_file("/index.html");
+  ASSERT_FALSE(index.empty());
+  EXPECT_TRUE(serve_page_request(kOrigin + "/").body == index);
+  EXPECT_TRUE(serve_page_request(kOrigin).body == index);
+  EXPECT_TRUE(serve_page_request(kOrigin + "/app.js?v=2#top").body == ui_file("/app.js"));
+  EXPECT_EQ(serve_page_request(kOrigin + "/style.css#x").status, 200);
+}
+
+TEST(PageServer, AnythingElseIsNotFound) {
+  for (const std::string uri : {
+           kOrigin + "/missing.html",
+           kOrigin + "/INDEX.HTML",
+           kOrigin + "/fonts/LICENSE-inter-tight.txt",
+           kOrigin + "/fonts/",
+           kOrigin + "/fonts/../index.html",
+           kOrigin + "/index.html/",
+           kOrigin + "//index.html",
+           kOrigin + "/bridge.js",
+           kOrigin + ".evil/index.html",
+           std::string("http://korvena-kurulum.example/index.html"),
+           std::string("https://example.com/index.html"),
+           std::string(""),
+       }) {
+    SCOPED_TRACE(uri);
+    const auto response = serve_page_request(uri);
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.reason, "Not Found");
+    EXPECT_TRUE(response.body.empty());
+  }
+}
+
+TEST(PageServer, BridgeScriptIsTheFileInTheTree) {
+  const std::string bridge = source_file("src/main/bridge.js");
+  ASSERT_FALSE(bridge.empty());
+  EXPECT_TRUE(ks::embedded_bridge_script() == bridge);
+}
+
+}  // namespace
