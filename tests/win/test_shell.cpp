@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <shellapi.h>
 
 #include <thread>
 
@@ -9,6 +8,8 @@
 #include "sys/shell.h"
 #include "sys/wide.h"
 #include "win_test_support.h"
+
+#include <shellapi.h>
 
 namespace ks {
 namespace {
