@@ -5,7 +5,9 @@ enable_language(RC)
 # The container becomes read-only data of the image through .incbin, so it is
 # read in place and never copied.
 set(KS_SETUP_RESOURCES ${CMAKE_SOURCE_DIR}/icons/setup.rc)
-function(ks_add_setup_executable name container)
+# ks_payload_blob(<out-var> <name> <container>): writes the assembly file that
+# links the container (or, for "NONE", an empty block) into a program.
+function(ks_payload_blob out_var name container)
   set(blob ${CMAKE_BINARY_DIR}/payload/${name}-payload.S)
   if(container STREQUAL "NONE")
     set(KS_INCBIN "")
@@ -24,14 +26,24 @@ ks_payload_end:
   if(NOT container STREQUAL "NONE")
     set_source_files_properties(${blob} PROPERTIES OBJECT_DEPENDS "${container}")
   endif()
+  set(${out_var} ${blob} PARENT_SCOPE)
+endfunction()
+
+# The container must exist before a program that embeds it is linked.
+function(ks_depend_on_container target container)
+  if(container STREQUAL KS_SAMPLE_CONTAINER OR container MATCHES "/payload/.*\\.ksp$")
+    add_dependencies(${target} ks_containers)
+  endif()
+endfunction()
+
+function(ks_add_setup_executable name container)
+  ks_payload_blob(blob ${name} "${container}")
   add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/src/main/entry.cpp ${blob} ${KS_SETUP_RESOURCES})
   target_link_libraries(${name} PRIVATE ks_main)
   ks_link_standalone(${name})
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  if(container STREQUAL KS_SAMPLE_CONTAINER OR container MATCHES "/payload/.*\\.ksp$")
-    add_dependencies(${name} ks_containers)
-  endif()
+  ks_depend_on_container(${name} "${container}")
 endfunction()
 
 # One file to ship: no MinGW runtime DLLs beside it, and nothing unused in it.
