@@ -1,0 +1,126 @@
+// Measures the verified unpacking against its two parts on the same input:
+// Brotli decoding alone and the system's SHA-256 alone. Prints ratios, so the
+// figures mean the same on a fast or a slow machine.
+//   ks-extract-bench <container.ksp>...            timing table
+//   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints peak private bytes
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "payload/brotli_reader.h"
+#include "payload/container.h"
+#include "payload/extract.h"
+#include "sys/handle.h"
+#include "sys/sha256.h"
+#include "sys/wide.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The container is mapped, not read, so like the setup's own image it costs
+// no private memory.
+struct MappedFile {
+  ks::unique_handle file, mapping;
+  const std::uint8_t* view = nullptr;
+  std::size_t size = 0;
+  explicit MappedFile(const wchar_t* path) {
+    file = ks::own_handle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER length{};
+    GetFileSizeEx(file.get(), &length);
+    size = static_cast<std::size_t>(length.QuadPart);
+    mapping.reset(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    view = static_cast<const std::uint8_t*>(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+  }
+  ~MappedFile() {
+    if (view) UnmapViewOfFile(view);
+  }
+};
+
+template <typename F>
+double best_seconds(int runs, F&& body) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    body();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+std::size_t peak_private_bytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakPagefileUsage;
+}
+
+int peak_mode(const wchar_t* container, const wchar_t* dir) {
+  MappedFile file(container);
+  auto payload = ks::read_payload_from({file.view, file.size});
+  if (!payload || !*payload) return 2;
+  const std::size_t before = peak_private_bytes();
+  const auto target = ks::join(dir, "bench.exe.yeni");
+  auto result = ks::extract_executable(**payload, target, ks::ignore_progress);
+  DeleteFileW(target.c_str());
+  if (!result) {
+    std::printf("extraction failed: %s\n", result.error().c_str());
+    return 1;
+  }
+  std::printf("%zu %zu\n", before, peak_private_bytes());
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 4 && std::wstring(argv[1]) == L"--peak") return peak_mode(argv[2], argv[3]);
+  wchar_t temp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temp);
+
+  std::printf("%-28s %10s %10s %10s %10s %9s %9s\n", "container", "size MB", "decode s", "hash s", "extract s",
+              "x decode", "x d+h");
+  for (int i = 1; i < argc; ++i) {
+    MappedFile file(argv[i]);
+    auto payload = ks::read_payload_from({file.view, file.size});
+    if (!payload || !*payload) {
+      std::printf("%ls: not a container\n", argv[i]);
+      return 2;
+    }
+    const ks::Payload& p = **payload;
+    std::vector<std::uint8_t> chunk(262144);
+
+    std::vector<std::uint8_t> decoded;
+    const double decode = best_seconds(3, [&] {
+      decoded.clear();
+      ks::BrotliChunkReader reader(p.stream);
+      while (auto n = reader.read(chunk)) {
+        if (*n == 0) break;
+        if (decoded.size() < p.product.size) decoded.insert(decoded.end(), chunk.begin(), chunk.begin() + *n);
+      }
+    });
+    const double hash = best_seconds(3, [&] {
+      auto sha = ks::Sha256::start();
+      for (std::size_t at = 0; at < decoded.size(); at += chunk.size())
+        (void)sha->update(std::span(decoded).subspan(at, std::min(chunk.size(), decoded.size() - at)));
+      (void)sha->finish();
+    });
+    const auto target = ks::join(temp, "ks-bench.exe.yeni");
+    bool ok = true;
+    const double extract = best_seconds(3, [&] { ok = ok && ks::extract_executable(p, target, ks::ignore_progress); });
+    DeleteFileW(target.c_str());
+    if (!ok) {
+      std::printf("%ls: extraction failed\n", argv[i]);
+      return 1;
+    }
+    std::wstring name(argv[i]);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    std::printf("%-28ls %10.2f %10.3f %10.3f %10.3f %9.2f %9.2f\n", name.c_str(), p.product.size / 1048576.0, decode,
+                hash, extract, extract / decode, extract / (decode + hash));
+  }
+  return 0;
+}
