@@ -50,6 +50,8 @@ class BufferedFileWriter {
       DWORD done = 0;
       const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
       if (!WriteFile(file_, data.data(), piece, &done, nullptr)) return std::unexpected(last_os_error_text());
+      // Nothing taken without an error: the disk has no room left, and trying again would never end.
+      if (done == 0) return std::unexpected(os_error_text(ERROR_DISK_FULL));
       data = data.subspan(done);
     }
     return {};
