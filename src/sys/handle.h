@@ -38,6 +38,15 @@ struct CoTaskMemFreer {
 template <typename T>
 using unique_cotaskmem = std::unique_ptr<T, CoTaskMemFreer>;
 
+// Releases a COM interface pointer.
+struct ComReleaser {
+  void operator()(IUnknown* p) const noexcept {
+    if (p) p->Release();
+  }
+};
+template <typename T>
+using unique_com = std::unique_ptr<T, ComReleaser>;
+
 // Undoes a successful CoInitializeEx on the same thread when it goes out of scope.
 class ComApartment {
  public:

@@ -1,0 +1,18 @@
+#pragma once
+// How a running program's image path is compared with the installed
+// executable: separators, trailing backslashes and letter case do not count.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+// Display form, "/" as "\", trailing "\" removed, full lower case.
+std::string path_key(std::u16string_view path);
+// The last component alone, in display form and full lower case.
+std::string file_name_key(std::u16string_view name);
+// The last component, trailing separators ignored; nothing for a root, a bare
+// drive, an empty path or one that ends in "." or "..".
+std::optional<std::u16string> last_component(std::u16string_view path);
+
+}  // namespace ks

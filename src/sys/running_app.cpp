@@ -1,0 +1,89 @@
+#include "sys/running_app.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+
+#include "core/path_key.h"
+#include "sys/handle.h"
+
+namespace ks {
+namespace {
+
+std::u16string as_u16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::optional<std::wstring> image_path(DWORD pid) {
+  unique_handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return std::nullopt;
+  wchar_t buffer[1024];
+  DWORD length = 1024;
+  if (!QueryFullProcessImageNameW(process.get(), 0, buffer, &length)) return std::nullopt;
+  return std::wstring(buffer, length);
+}
+
+struct CloseRequest {
+  const std::vector<std::uint32_t>* pids;
+};
+
+BOOL CALLBACK post_close(HWND window, LPARAM context) {
+  const auto& pids = *reinterpret_cast<const CloseRequest*>(context)->pids;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (std::ranges::find(pids, pid) != pids.end() && IsWindowVisible(window))
+    PostMessageW(window, WM_CLOSE, 0, 0);  // posted: a window that asks the user must not block us
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> find_running_app(const std::filesystem::path& exe) {
+  const std::u16string exe_text = as_u16(exe.native());
+  const auto name = last_component(exe_text);
+  if (!name) return {};
+  const std::string name_key = file_name_key(*name);
+  const std::string exe_key = path_key(exe_text);
+
+  std::vector<std::uint32_t> pids;
+  const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return pids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    // The cheap name test first: only same-named processes are opened.
+    const std::wstring_view entry_name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
+    if (file_name_key(as_u16(entry_name)) != name_key) continue;
+    const auto image = image_path(entry.th32ProcessID);
+    if (image && path_key(as_u16(*image)) == exe_key) pids.push_back(entry.th32ProcessID);
+  }
+  return pids;
+}
+
+std::expected<void, std::string> close_running_app(const std::filesystem::path& exe, unsigned limit_seconds) {
+  using namespace std::chrono;
+  const std::vector<std::uint32_t> pids = find_running_app(exe);
+  if (pids.empty()) return {};
+
+  CloseRequest request{&pids};
+  EnumWindows(post_close, reinterpret_cast<LPARAM>(&request));
+
+  // One deadline for all copies together: later ones get what the earlier left.
+  const auto deadline = steady_clock::now() + seconds(limit_seconds);
+  for (const std::uint32_t pid : pids) {
+    const unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+    if (!process) continue;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+    const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
+    if (WaitForSingleObject(process.get(), wait) != WAIT_OBJECT_0) {
+      TerminateProcess(process.get(), 1);
+      WaitForSingleObject(process.get(), 5000);
+    }
+  }
+
+  if (!find_running_app(exe).empty()) return std::unexpected("Uygulama kapatılamadı.");
+  return {};
+}
+
+}  // namespace ks

@@ -1,0 +1,145 @@
+// The shortcut writer against Wine's real shell-link object: every property
+// it writes is read back through the same object.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <iostream>
+#include <thread>
+
+#include "sys/handle.h"
+#include "sys/shortcut.h"
+#include "sys/wide.h"
+#include "win_test_support.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LinkProperties {
+  std::wstring target, working_dir, description, icon;
+  int icon_index = -1;
+};
+
+LinkProperties read_link(const fs::path& lnk) {
+  const ComApartment apartment;
+  LinkProperties out;
+  IShellLinkW* raw = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&raw))))
+    return out;
+  unique_com<IShellLinkW> link(raw);
+  IPersistFile* raw_file = nullptr;
+  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&raw_file));
+  unique_com<IPersistFile> file(raw_file);
+  if (!file || FAILED(file->Load(lnk.c_str(), STGM_READ))) return out;
+  wchar_t buffer[MAX_PATH * 2] = {};
+  if (SUCCEEDED(link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) out.target = buffer;
+  buffer[0] = 0;
+  if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH * 2))) out.working_dir = buffer;
+  buffer[0] = 0;
+  if (SUCCEEDED(link->GetDescription(buffer, MAX_PATH * 2))) out.description = buffer;
+  buffer[0] = 0;
+  if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH * 2, &out.icon_index))) out.icon = buffer;
+  return out;
+}
+
+TEST(Shortcut, WritesEveryPropertyIntoAFolderChainThatDidNotExist) {
+  test::ScratchDir scratch("ks-lnk");
+  const fs::path target = test::sample_app();
+  const fs::path lnk = scratch.path() / L"Başlat Menüsü" / L"a b" / L"Korvena Reza.lnk";
+
+  const auto written = write_shortcut(lnk, target, "Korvena Reza", "com.davozaroruz.zari");
+  ASSERT_TRUE(written) << written.error();
+  ASSERT_TRUE(fs::is_regular_file(lnk));
+
+  const LinkProperties props = read_link(lnk);
+  EXPECT_EQ(props.target, target.native());
+  EXPECT_EQ(props.working_dir, target.parent_path().native());
+  EXPECT_EQ(props.description, L"Korvena Reza");
+  EXPECT_EQ(props.icon, target.native());
+  EXPECT_EQ(props.icon_index, 0);
+}
+
+TEST(Shortcut, ReplacesAnExistingLinkAndAcceptsAnEmptyAppId) {
+  test::ScratchDir scratch("ks-lnk");
+  const fs::path lnk = scratch.path() / L"Korvena Reza.lnk";
+  const fs::path first = scratch.path() / L"old" / L"first.exe";
+  const fs::path second = scratch.path() / L"new folder" / L"ikinci.exe";
+
+  ASSERT_TRUE(write_shortcut(lnk, first, "Eski", "com.old"));
+  const auto written = write_shortcut(lnk, second, "Yeni ürün", "");
+  ASSERT_TRUE(written) << written.error();
+
+  const LinkProperties props = read_link(lnk);
+  EXPECT_EQ(props.target, second.native());
+  EXPECT_EQ(props.working_dir, second.parent_path().native());
+  EXPECT_EQ(props.description, L"Yeni ürün");
+  EXPECT_EQ(props.icon, second.native());
+}
+
+TEST(Shortcut, BareFileNameTargetLeavesTheWorkingFolderUnset) {
+  test::ScratchDir scratch("ks-lnk");
+  const fs::path lnk = scratch.path() / L"bare.lnk";
+  const auto written = write_shortcut(lnk, L"korvena-zari.exe", "Korvena Reza", "com.davozaroruz.zari");
+  ASSERT_TRUE(written) << written.error();
+  const LinkProperties props = read_link(lnk);
+  EXPECT_EQ(props.working_dir, L"");
+  EXPECT_EQ(props.description, L"Korvena Reza");
+  EXPECT_EQ(props.icon_index, 0);
+}
+
+TEST(Shortcut, UnwritablePlacesNameTheShortcutAndTheSystemError) {
+  test::ScratchDir scratch("ks-lnk");
+  // A folder that cannot be created (a file stands in its way), and a
+  // shortcut path taken by a folder.
+  test::write_text_file(scratch.path() / L"blocker", "x");
+  const fs::path under_file = scratch.path() / L"blocker" / L"sub" / L"K.lnk";
+  const fs::path taken = scratch.path() / L"taken.lnk";
+  fs::create_directories(taken / L"inside");
+
+  for (const fs::path& lnk : {under_file, taken}) {
+    SCOPED_TRACE(display(lnk));
+    const auto written = write_shortcut(lnk, test::sample_app(), "Korvena Reza", "id");
+    ASSERT_FALSE(written);
+    const std::string prefix = "Kısayol oluşturulamadı (" + display(lnk) + "): ";
+    EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(written.error().ends_with(")")) << written.error();
+    EXPECT_NE(written.error().find("(0x8"), std::string::npos) << written.error();
+    std::cout << written.error() << "\n";
+  }
+  EXPECT_EQ(test::read_text_file(scratch.path() / L"blocker"), "x");
+  EXPECT_TRUE(fs::is_directory(taken / L"inside"));
+}
+
+// CoInitializeEx answers S_FALSE while the thread's apartment is still initialised.
+TEST(Shortcut, LeavesTheCallersApartmentAsItWas) {
+  test::ScratchDir scratch("ks-lnk");
+  std::thread([&] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    EXPECT_TRUE(write_shortcut(scratch.path() / L"sta.lnk", test::sample_app(), "K", "id"));
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+  }).join();
+  std::thread([&] {
+    // A multithreaded apartment refuses STA; the writer goes on without it
+    // and must not undo the caller's initialisation.
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    EXPECT_TRUE(write_shortcut(scratch.path() / L"mta.lnk", test::sample_app(), "K", "id"));
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+  }).join();
+  std::thread([&] {
+    // A thread without COM ends without it.
+    EXPECT_TRUE(write_shortcut(scratch.path() / L"none.lnk", test::sample_app(), "K", "id"));
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    CoUninitialize();
+  }).join();
+  EXPECT_TRUE(fs::exists(scratch.path() / L"sta.lnk"));
+  EXPECT_TRUE(fs::exists(scratch.path() / L"mta.lnk"));
+}
+
+}  // namespace
+}  // namespace ks
