@@ -1,48 +1,21 @@
 // The shortcut writer against Wine's real shell-link object: every property
 // it writes is read back through the same object.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
-#include <iostream>
 #include <thread>
 
 #include "sys/handle.h"
 #include "sys/shortcut.h"
 #include "sys/wide.h"
+#include "machine_support.h"
 #include "win_test_support.h"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct LinkProperties {
-  std::wstring target, working_dir, description, icon;
-  int icon_index = -1;
-};
-
-LinkProperties read_link(const fs::path& lnk) {
-  const ComApartment apartment;
-  LinkProperties out;
-  IShellLinkW* raw = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&raw))))
-    return out;
-  unique_com<IShellLinkW> link(raw);
-  IPersistFile* raw_file = nullptr;
-  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&raw_file));
-  unique_com<IPersistFile> file(raw_file);
-  if (!file || FAILED(file->Load(lnk.c_str(), STGM_READ))) return out;
-  wchar_t buffer[MAX_PATH * 2] = {};
-  if (SUCCEEDED(link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) out.target = buffer;
-  buffer[0] = 0;
-  if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH * 2))) out.working_dir = buffer;
-  buffer[0] = 0;
-  if (SUCCEEDED(link->GetDescription(buffer, MAX_PATH * 2))) out.description = buffer;
-  buffer[0] = 0;
-  if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH * 2, &out.icon_index))) out.icon = buffer;
-  return out;
-}
+using test::LinkProperties;
+using test::read_link;
 
 TEST(Shortcut, WritesEveryPropertyIntoAFolderChainThatDidNotExist) {
   test::ScratchDir scratch("ks-lnk");
@@ -106,7 +79,6 @@ TEST(Shortcut, UnwritablePlacesNameTheShortcutAndTheSystemError) {
     EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
     EXPECT_TRUE(written.error().ends_with(")")) << written.error();
     EXPECT_NE(written.error().find("(0x8"), std::string::npos) << written.error();
-    std::cout << written.error() << "\n";
   }
   EXPECT_EQ(test::read_text_file(scratch.path() / L"blocker"), "x");
   EXPECT_TRUE(fs::is_directory(taken / L"inside"));
