@@ -18,8 +18,13 @@
 
 namespace ks::test {
 
-using Json = nlohmann::json;
+// Kept in the order the harness wrote the members, so dumps compare the order too.
+using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
+
+// The language code the setup should pick on this machine (its start-up code
+// cannot be linked into a test without a payload block).
+inline std::string expected_language() { return (GetUserDefaultUILanguage() & 0x3FF) == 0x1F ? "tr" : "en"; }
 
 std::filesystem::path harness_exe();       // with the sample payload
 std::filesystem::path demo_harness_exe();  // without payload
@@ -76,3 +81,9 @@ class HarnessSession {
 };
 
 }  // namespace ks::test
+
+// Readable values in test failures.
+namespace nlohmann {
+inline void PrintTo(const json& value, std::ostream* os) { *os << value.dump(); }
+inline void PrintTo(const ordered_json& value, std::ostream* os) { *os << value.dump(); }
+}  // namespace nlohmann

@@ -1,0 +1,159 @@
+// The back-end without a window: requests arrive as JSON lines on standard
+// input, answers and events leave as JSON lines on standard output. What the
+// window would do (show itself, end the program) is reported as events:
+//   {"event":"__window","payload":"ready"}   the page asked to be shown
+//   {"event":"__exit","payload":N}           the program ends with status N
+//   {"event":"__dialog","payload":{...}}     the folder dialog was opened
+// The folder dialog answers from KS_HARNESS_PICK (unset: cancelled).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/switches.h"
+#include "main/dispatcher.h"
+#include "main/setup_state.h"
+#include "main/startup.h"
+#include "payload/embedded.h"
+#include "sys/wide.h"
+
+namespace {
+
+class LineWriter {
+ public:
+  void write(std::string_view line) {
+    std::lock_guard lock(lock_);
+    write_unlocked(line);
+  }
+  // Writes the last line and ends the process before any other line can follow.
+  [[noreturn]] void write_and_exit(std::string_view line, int status) {
+    std::lock_guard lock(lock_);
+    write_unlocked(line);
+    ExitProcess(static_cast<UINT>(status));
+  }
+
+ private:
+  void write_unlocked(std::string_view line) {
+    std::string out(line);
+    out += '\n';
+    // Unbuffered: the reader sees each line as soon as it is written.
+    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    size_t done = 0;
+    while (done < out.size()) {
+      DWORD written = 0;
+      if (!WriteFile(handle, out.data() + done, static_cast<DWORD>(out.size() - done), &written, nullptr)) return;
+      done += written;
+    }
+  }
+
+  std::mutex lock_;
+};
+
+std::string event_line(std::string_view name, const nlohmann::ordered_json& payload) {
+  return nlohmann::ordered_json{{"event", name}, {"payload", payload}}.dump(-1, ' ', false,
+                                                                             nlohmann::json::error_handler_t::replace);
+}
+
+class HarnessShell final : public ks::WindowShell {
+ public:
+  explicit HarnessShell(LineWriter& out) : out_(out) {}
+  void post_to_page(std::string json) override { out_.write(json); }
+  void show_and_focus() override { out_.write(event_line("__window", "ready")); }
+  // Only recorded here: the answer to the request that asked for it comes first.
+  void exit(int status) override {
+    std::lock_guard lock(lock_);
+    if (!exit_status_) exit_status_ = status;
+  }
+  std::optional<int> exit_status() {
+    std::lock_guard lock(lock_);
+    return exit_status_;
+  }
+
+ private:
+  LineWriter& out_;
+  std::mutex lock_;
+  std::optional<int> exit_status_;
+};
+
+class HarnessFolderDialog final : public ks::FolderDialog {
+ public:
+  explicit HarnessFolderDialog(LineWriter& out) : out_(out) {}
+  std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
+      std::string_view title, const std::optional<std::filesystem::path>& start) override {
+    nlohmann::ordered_json shown{{"title", title}, {"start", nullptr}};
+    if (start) shown["start"] = ks::display(*start);
+    out_.write(event_line("__dialog", shown));
+
+    wchar_t buffer[32768];
+    const DWORD n = GetEnvironmentVariableW(L"KS_HARNESS_PICK", buffer, 32768);
+    if (n == 0 || n >= 32768) return std::optional<std::filesystem::path>();
+    return std::optional<std::filesystem::path>(std::filesystem::path(std::wstring(buffer, n)));
+  }
+
+ private:
+  LineWriter& out_;
+};
+
+std::vector<std::u16string> command_line_arguments() {
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::u16string> args;
+  for (int i = 1; argv && i < count; ++i) {
+    const std::wstring arg(argv[i]);
+    args.emplace_back(arg.begin(), arg.end());
+  }
+  if (argv) LocalFree(argv);
+  return args;
+}
+
+std::filesystem::path webview_data_dir() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  return ks::join(std::wstring(temp, n), "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
+}
+
+}  // namespace
+
+int main() {
+  LineWriter out;
+  auto payload = ks::read_payload();
+  if (!payload) {
+    const std::string text = payload.error() + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return 2;
+  }
+
+  const auto args = command_line_arguments();
+  ks::SetupState state(ks::parse_switches(args), *payload, ks::choose_language(), webview_data_dir());
+  HarnessShell shell(out);
+  HarnessFolderDialog dialog(out);
+  ks::Dispatcher dispatcher(state, shell, dialog);
+
+  // Bytes, not console text: requests are UTF-8 and must arrive unchanged.
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(input, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    pending.append(buffer, n);
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      dispatcher.handle(line);
+      if (const auto status = shell.exit_status()) out.write_and_exit(event_line("__exit", *status), *status);
+    }
+  }
+  if (pending.find_first_not_of(" \t\r") != std::string::npos) dispatcher.handle(pending);
+  dispatcher.wait_for_tasks();
+  if (const auto status = shell.exit_status()) out.write_and_exit(event_line("__exit", *status), *status);
+  return 0;
+}
