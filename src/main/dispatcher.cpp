@@ -64,8 +64,12 @@ void Dispatcher::wait_for_tasks() {
 }
 
 void Dispatcher::send(const json& message) {
-  // Texts from the system are already in display form; replace anything else rather than fail.
-  shell_.post_to_page(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  // A message that cannot be delivered is lost; it must not take the process or a job down with it.
+  try {
+    // Texts from the system are already in display form; replace anything else rather than fail.
+    shell_.post_to_page(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  } catch (...) {
+  }
 }
 
 void Dispatcher::answer(const json& id, json ok) { send(json{{"id", id}, {"ok", std::move(ok)}}); }
@@ -92,6 +96,8 @@ void Dispatcher::handle(std::string_view request_json) {
     reject(id, e.text);
   } catch (const std::exception& e) {
     reject(id, std::string("request failed: ") + e.what());
+  } catch (...) {
+    reject(id, "request failed");
   }
 }
 
@@ -143,6 +149,8 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
         answer(id, **picked);
       } catch (const std::exception& e) {
         reject(id, task_failure_text(e.what()));
+      } catch (...) {
+        reject(id, task_failure_text("bilinmeyen hata"));
       }
     });
   }
@@ -164,11 +172,7 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
   if (!state_.try_begin_job()) return reject(id, command_error_json(failed_error("busy")));
 
   const ProgressSink progress = [this](std::string_view step, double value) {
-    try {
-      send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
-    } catch (...) {
-      // A lost event does not stop the job.
-    }
+    send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
   };
   auto run = [this, id, job = std::move(job), progress] {
     JobResult result;
