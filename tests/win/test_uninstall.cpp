@@ -109,6 +109,23 @@ TEST_F(Uninstall, PublisherKeyGoesOnlyWhenNothingElseIsInIt) {
   }
 }
 
+// A manifest may carry "\u0000"; the system would read a key path only up to
+// it and so act on an ancestor of the key meant, here another product's publisher.
+TEST_F(Uninstall, PublisherHoldingANulNeverReachesTheKeyAboveIt) {
+  Payload odd = payload;
+  odd.product.publisher = product.publisher + std::string(1, '\0') + "x";
+  const std::wstring other_product = publisher_key_path(product) + L"\\Başka Ürün";
+  ASSERT_TRUE(set_string_value(create_key(HKEY_CURRENT_USER, other_product)->get(), L"", "C:\\Başka"));
+
+  const auto installed = perform_install(odd, {dir, false, false}, setup_exe(), ignore_progress);
+  ASSERT_FALSE(installed);
+  EXPECT_TRUE(installed.error().starts_with("Kayıt defterine yazılamadı (")) << installed.error();
+  EXPECT_FALSE(reg_string(publisher_key_path(product), L""));
+
+  ASSERT_TRUE(perform_uninstall(odd.product, dir, false, setup_exe(), ignore_progress));
+  EXPECT_EQ(reg_string(other_product, L""), L"C:\\Başka");
+}
+
 TEST_F(Uninstall, DataFoldersGoOnlyOnRequest) {
   install(false);
   const auto [roaming, local] = make_data_folders();
