@@ -1,0 +1,176 @@
+// The real setup executable started as Windows and scripts start it, checked
+// from outside: files, shortcuts, registry values, processes, exit statuses.
+#include "e2e_support.h"
+
+namespace ks::test {
+namespace {
+
+class SilentRuns : public EndToEnd {};
+
+TEST_F(SilentRuns, FreshInstallPutsEverythingInPlace) {
+  const Process run = setup({"/S"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, 0u);
+
+  const fs::path app = app_in(default_dir);
+  EXPECT_EQ(read_bytes(app), read_bytes(sample_app()));
+  EXPECT_EQ(read_bytes(uninstaller_path(default_dir)), read_bytes(setup_exe()));
+  EXPECT_FALSE(fs::exists(temp_exe_path(product, default_dir)));
+  EXPECT_FALSE(fs::exists(temp_uninstaller_path(default_dir)));
+  for (const auto& lnk : {start_menu_lnk, desktop_lnk}) {
+    const LinkProperties link = read_link(lnk);
+    EXPECT_TRUE(link.loaded) << display(lnk);
+    EXPECT_EQ(link.target, app.native());
+    EXPECT_EQ(link.working_dir, default_dir.native());
+  }
+  EXPECT_TRUE(registered_at(default_dir));
+  EXPECT_EQ(reg_string(uninstall_key, L"DisplayVersion"), L"1.0.0");
+  EXPECT_EQ(reg_string(uninstall_key, L"QuietUninstallString"),
+            L"\"" + uninstaller_path(default_dir).native() + L"\" /UNINSTALL /S");
+}
+
+TEST_F(SilentRuns, NoShortcutsSwitchTouchesNoShortcut) {
+  EXPECT_EQ(setup({"/S", "/NS"}).exit_code, 0u);
+  EXPECT_TRUE(fs::exists(app_in(default_dir)));
+  EXPECT_TRUE(registered_at(default_dir));
+  EXPECT_FALSE(fs::exists(start_menu_lnk));
+  EXPECT_FALSE(fs::exists(desktop_lnk));
+}
+
+TEST_F(SilentRuns, UpdateKeepsADeletedDesktopShortcutDeleted) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  ASSERT_TRUE(fs::remove(desktop_lnk));
+  fs::remove(start_menu_lnk);
+  EXPECT_EQ(setup({"/S"}).exit_code, 0u);
+  EXPECT_FALSE(fs::exists(desktop_lnk));
+  EXPECT_TRUE(fs::exists(start_menu_lnk));  // refreshed
+}
+
+TEST_F(SilentRuns, UpdateClosesTheRunningAppAndRestartsItWithItsArguments) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  ScratchDir scratch("ks-e2e-log");
+  const fs::path log = scratch.path() / L"app.log";
+  RunOptions options;
+  options.env[L"KS_SAMPLE_LOG"] = log.native();  // the setup passes its environment on
+  const unique_handle running(start(app_in(default_dir), {}, options));
+  ASSERT_TRUE(wait_until([&] { return has_visible_window(GetProcessId(running.get())); }, 30s));
+
+  const Process run = setup({"/S", "/UPDATE", "/R", "/ARGS", "bir iki", "", "--mode=\"x y\"", "C:\\a b\\"}, options);
+  EXPECT_EQ(run.exit_code, 0u);
+  // Closed through its own window, not terminated.
+  ASSERT_EQ(WaitForSingleObject(running.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(running.get()), 0u);
+
+  ASSERT_TRUE(wait_until([&] { return read_text_file(log).find("bir iki") != std::string::npos; }, 30s));
+  const std::string restarted = read_text_file(log).substr(read_text_file(log).find('\n') + 1);
+  EXPECT_NE(restarted.find(R"("args":["bir iki","","--mode=\"x y\"","C:\\a b\\"])"), std::string::npos) << restarted;
+  EXPECT_NE(restarted.find(R"("cwd":")" + [&] {
+              std::string cwd;  // JSON-escaped install folder
+              for (char c : display(default_dir)) cwd += c == '\\' ? std::string("\\\\") : std::string(1, c);
+              return cwd;
+            }()),
+            std::string::npos)
+      << restarted;
+}
+
+TEST_F(SilentRuns, AppIgnoringTheCloseRequestIsTerminatedAfterTheLimit) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  RunOptions stubborn;
+  stubborn.env[L"KS_SAMPLE_IGNORE_CLOSE"] = L"1";
+  const unique_handle running(start(app_in(default_dir), {}, stubborn));
+  ASSERT_TRUE(wait_until([&] { return has_visible_window(GetProcessId(running.get())); }, 30s));
+
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(setup({"/S"}).exit_code, 0u);
+  EXPECT_GE(elapsed_since(began), 5s);  // the limit without /UPDATE
+  ASSERT_EQ(WaitForSingleObject(running.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(running.get()), 1u);
+  EXPECT_EQ(read_bytes(app_in(default_dir)), read_bytes(sample_app()));
+}
+
+TEST_F(SilentRuns, UninstallRunsFromATemporaryCopyAndKeepsTheData) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  const fs::path roaming = roaming_data_path(product).value();
+  const fs::path local = local_data_path(product).value();
+  for (const auto& data : {roaming, local}) {
+    fs::create_directories(data);
+    write_text_file(data / L"stok.db", "veri");
+  }
+
+  const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}));
+  ASSERT_EQ(WaitForSingleObject(first.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(first.get()), 0u);
+  const fs::path copy = join(known_folder_temp(), "korvena-stok-kaldir-" +
+                                                      std::to_string(GetProcessId(first.get())) + ".exe");
+  EXPECT_TRUE(fs::exists(copy)) << display(copy);
+
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_FALSE(fs::exists(start_menu_lnk));
+  EXPECT_FALSE(fs::exists(desktop_lnk));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  EXPECT_FALSE(reg_key_exists(app_key));
+  EXPECT_FALSE(reg_key_exists(publisher_key));
+  EXPECT_EQ(read_text_file(roaming / L"stok.db"), "veri");
+  EXPECT_EQ(read_text_file(local / L"stok.db"), "veri");
+  // The hidden interpreter deletes the copy a few seconds after it has ended.
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(copy); }, 60s)) << display(copy);
+}
+
+TEST_F(SilentRuns, FolderWithSpacesFromInstallToUninstall) {
+  ScratchDir scratch("ks-e2e");
+  const fs::path dir = scratch.path() / L"Kullanıcı Uygulamaları" / L"Korvena Reza";
+  // "/D=" takes the rest of the line, so the folder's words arrive as separate arguments.
+  EXPECT_EQ(setup({"/S", "/D=" + display(dir)}).exit_code, 0u);
+  EXPECT_EQ(read_bytes(app_in(dir)), read_bytes(sample_app()));
+  EXPECT_TRUE(registered_at(dir));
+  EXPECT_EQ(read_link(start_menu_lnk).working_dir, dir.native());
+
+  EXPECT_EQ(run(uninstaller_path(dir), {"/UNINSTALL", "/S"}).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  EXPECT_TRUE(fs::exists(dir.parent_path()));
+}
+
+TEST_F(SilentRuns, FolderThatCannotBeCreatedFails) {
+  ScratchDir scratch("ks-e2e");
+  write_text_file(scratch.path() / L"dosya", "x");
+  const fs::path dir = scratch.path() / L"dosya" / L"Korvena Reza";
+  EXPECT_EQ(setup({"/S", "/D=" + display(dir)}).exit_code, 1u);
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  EXPECT_FALSE(fs::exists(start_menu_lnk));
+}
+
+class LockedExecutable : public EndToEnd {
+ protected:
+  // An older executable that the update must replace, or leave untouched.
+  std::vector<std::uint8_t> previous = {'o', 'l', 'd', ' ', 'b', 'u', 'i', 'l', 'd'};
+  void SetUp() override {
+    EndToEnd::SetUp();
+    ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+    write_bytes(app_in(default_dir), previous);
+  }
+};
+
+TEST_F(LockedExecutable, ReleasedAfterTwoSecondsIsReplaced) {
+  {
+    HeldFile held(app_in(default_dir), 2000ms);
+    EXPECT_EQ(setup({"/S"}).exit_code, 0u);
+  }
+  EXPECT_EQ(read_bytes(app_in(default_dir)), read_bytes(sample_app()));
+  EXPECT_FALSE(fs::exists(temp_exe_path(product, default_dir)));
+}
+
+TEST_F(LockedExecutable, HeldBeyondEightSecondsFailsAndLeavesThePreviousOne) {
+  {
+    HeldFile held(app_in(default_dir), 12000ms);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(setup({"/S"}).exit_code, 1u);
+    EXPECT_GE(elapsed_since(began), 8s);
+  }
+  EXPECT_TRUE(wait_until([&] { return !read_bytes(app_in(default_dir)).empty(); }, 30s));
+  EXPECT_EQ(read_bytes(app_in(default_dir)), previous);
+  EXPECT_FALSE(fs::exists(temp_exe_path(product, default_dir)));
+}
+
+}  // namespace
+}  // namespace ks::test

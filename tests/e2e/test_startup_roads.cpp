@@ -1,0 +1,56 @@
+// Start-up's roads that end before any work: a damaged manifest, another
+// setup holding the lock, a setup without payload.
+#include "e2e_support.h"
+
+namespace ks::test {
+namespace {
+
+class StartupRoads : public EndToEnd {
+ protected:
+  void expect_nothing_installed() {
+    EXPECT_FALSE(fs::exists(default_dir));
+    EXPECT_FALSE(reg_key_exists(uninstall_key));
+    EXPECT_FALSE(reg_key_exists(app_key));
+    EXPECT_FALSE(fs::exists(start_menu_lnk));
+    EXPECT_FALSE(fs::exists(desktop_lnk));
+  }
+};
+
+// With "/S" no box may appear: a box would keep the process alive past the limit.
+TEST_F(StartupRoads, DamagedManifestEndsWithStatusTwoAndShowsNothing) {
+  for (const char* variant : {"e2e-syntax", "e2e-no-digest", "e2e-parent-identifier", "e2e-bad-magic"}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/S"}, {"/UNINSTALL", "/S"}}) {
+      SCOPED_TRACE(std::string(variant) + " " + args[0]);
+      RunOptions options;
+      options.timeout = 30s;
+      const Process run = test::run(setup_variant(variant), args, options);
+      ASSERT_TRUE(run.finished);
+      EXPECT_EQ(run.exit_code, 2u);
+    }
+  }
+  // No temporary uninstaller copy was made for the damaged uninstall.
+  for (const auto& entry : fs::directory_iterator(known_folder_temp()))
+    EXPECT_FALSE(entry.path().filename().native().starts_with(L"korvena-stok-kaldir-") &&
+                 fs::last_write_time(entry) > fs::file_time_type::clock::now() - 60s)
+        << display(entry.path());
+  expect_nothing_installed();
+}
+
+TEST_F(StartupRoads, SecondSetupWhileTheLockIsHeldDoesNothing) {
+  const unique_handle lock(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));
+  ASSERT_TRUE(lock);
+  const Process run = setup({"/S"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, 0u);
+  expect_nothing_installed();
+}
+
+TEST_F(StartupRoads, SilentRunWithoutPayloadDoesNothing) {
+  const Process run = test::run(demo_setup_exe(), {"/S"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, 0u);
+  expect_nothing_installed();
+}
+
+}  // namespace
+}  // namespace ks::test
