@@ -140,6 +140,45 @@ TEST_F(SilentRuns, FolderThatCannotBeCreatedFails) {
   EXPECT_FALSE(fs::exists(start_menu_lnk));
 }
 
+TEST_F(SilentRuns, UninstallerGivenAFolderPassesThatFolderToItsCopy) {
+  ScratchDir scratch("ks-e2e");
+  const fs::path dir = scratch.path() / L"başka yer";
+  ASSERT_EQ(setup({"/S", "/D=" + display(dir)}).exit_code, 0u);
+  // Started from the build tree, not from the install folder.
+  EXPECT_EQ(setup({"/UNINSTALL", "/S", "/D=" + display(dir)}).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+}
+
+TEST_F(SilentRuns, RelaunchedCopyUninstallsItselfAndThenGoes) {
+  ScratchDir scratch("ks-e2e");
+  const fs::path dir = scratch.path() / L"Korvena Reza";
+  const fs::path copy = scratch.path() / L"korvena-stok-kaldir-1.exe";
+  ASSERT_EQ(setup({"/S", "/D=" + display(dir)}).exit_code, 0u);
+  fs::copy_file(setup_exe(), copy);
+
+  const unique_handle process(start(copy, {"/UNINSTALL", "/RELAUNCHED", "/INSTDIR=" + display(dir), "/S"}));
+  ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(process.get()), 0u);
+  // It did the work itself instead of copying itself again.
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_FALSE(fs::exists(join(known_folder_temp(), "korvena-stok-kaldir-" +
+                                                       std::to_string(GetProcessId(process.get())) + ".exe")));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(copy); }, 60s));
+}
+
+TEST_F(SilentRuns, UninstallerWithAnUnwritableTemporaryFolderFails) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  ScratchDir scratch("ks-e2e");
+  RunOptions no_temp;
+  for (const wchar_t* name : {L"TMP", L"TEMP"}) no_temp.env[name] = (scratch.path() / L"yok" / L"yok").native();
+  const Process run = test::run(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}, no_temp);
+  ASSERT_TRUE(run.finished);  // no box with "/S"
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_TRUE(fs::exists(app_in(default_dir)));
+  EXPECT_TRUE(registered_at(default_dir));
+}
+
 class LockedExecutable : public EndToEnd {
  protected:
   // An older executable that the update must replace, or leave untouched.
