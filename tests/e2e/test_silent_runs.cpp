@@ -179,6 +179,21 @@ TEST_F(SilentRuns, UninstallerWithAnUnwritableTemporaryFolderFails) {
   EXPECT_TRUE(registered_at(default_dir));
 }
 
+TEST_F(SilentRuns, DamagedApplicationFailsAndLeavesThePreviousInstallation) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  // Told apart from what a damaged setup would unpack, even a complete one.
+  const std::vector<std::uint8_t> previous = {'o', 'l', 'd'};
+  write_bytes(app_in(default_dir), previous);
+  for (const char* variant : {"e2e-flipped-stream", "e2e-cut-stream", "e2e-wrong-digest"}) {
+    SCOPED_TRACE(variant);
+    EXPECT_EQ(run(setup_variant(variant), {"/S"}).exit_code, 1u);
+    EXPECT_EQ(read_bytes(app_in(default_dir)), previous);
+    EXPECT_EQ(read_bytes(uninstaller_path(default_dir)), read_bytes(setup_exe()));
+    EXPECT_FALSE(fs::exists(temp_exe_path(product, default_dir)));
+    EXPECT_TRUE(registered_at(default_dir));
+  }
+}
+
 class LockedExecutable : public EndToEnd {
  protected:
   // An older executable that the update must replace, or leave untouched.

@@ -14,3 +14,14 @@ ks_add_container(${KS_E2E_PAYLOADS}/e2e-bad-magic.ksp korvena-zari ${KS_E2E_MEMB
 foreach(variant syntax no-digest parent-identifier bad-magic)
   ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
 endforeach()
+
+# Setups whose manifest is sound but whose application is not: the install must
+# fail with status 1 and leave the previous installation as it was.
+set(KS_E2E_SOUND_MANIFEST ${KS_E2E_MEMBERS} --identifier com.davozaroruz.zari)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-flipped-stream.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST} --flip-byte 100)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-cut-stream.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST} --stream-bytes 1000)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-wrong-digest.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST}
+  --sha256 0000000000000000000000000000000000000000000000000000000000000000)
+foreach(variant flipped-stream cut-stream wrong-digest)
+  ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
+endforeach()
