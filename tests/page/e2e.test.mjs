@@ -19,7 +19,9 @@ let route;
 const scratch = mkdtempSync(join(tmpdir(), 'ks-page-e2e-'));
 const leftovers = [];
 const SLOW = 60000; // Wine's first start of a program in a prefix can take a while
-const ENGLISH = { LC_ALL: 'en_US.UTF-8' };
+// C.UTF-8: English, and non-ASCII environment values reach Windows intact (a locale that is
+// not generated here would make Wine read them as 7-bit text).
+const ENGLISH = { LC_ALL: 'C.UTF-8' };
 const PRODUCT_EXE = 'korvena-zari.exe';
 const IDENTIFIER = 'com.davozaroruz.zari';
 
@@ -41,13 +43,16 @@ after(async () => {
 });
 
 // Each test leaves the prefix as it found it: nothing installed, no application running.
+// A page problem found while closing is reported only after the prefix is clean again.
 afterEach(async () => {
-  for (const end of leftovers.splice(0).reverse()) await end();
+  const problems = [];
+  for (const end of leftovers.splice(0).reverse()) await end().catch((err) => problems.push(err));
   const state = await setupState({ env: ENGLISH });
   if (state.installed) {
     const { answer } = await ask('uninstall', { removeData: true, closeApp: true }, { env: ENGLISH });
     assert.deepEqual(answer.ok, null, `cleanup uninstall: ${JSON.stringify(answer)}`);
   }
+  if (problems.length) throw problems[0];
 });
 
 /** The page and a harness process wired together; both end with the test. */
@@ -166,6 +171,39 @@ test('a real install from the welcome screen; ready shows the window and finish 
   assert.equal(sha256(join(folder, PRODUCT_EXE)), sha256(join(buildDir, 'fixtures', PRODUCT_EXE)), 'the unpacked application is the sample');
   assert.equal(sha256(join(folder, 'uninstall.exe')), sha256(harnessExe), 'the running setup became the uninstaller');
   assert.equal(existsSync(join(folder, `${PRODUCT_EXE}.yeni`)), false, 'no half-written file is left');
+});
+
+test('options: another folder through the dialog, no desktop shortcut; the install lands there', { timeout: 240000 }, async () => {
+  const defaultDir = (await setupState({ env: ENGLISH })).dir;
+  const parent = defaultDir.replace(/\\AppData\\Local\\[^\\]+$/, '\\Uygulamalar Ş');
+  mkdirSync(hostPath(parent), { recursive: true });
+  leftovers.push(async () => rmSync(hostPath(parent), { recursive: true, force: true }));
+  const s = await session({ env: { KS_HARNESS_PICK: parent } });
+  const { page } = s;
+  await s.shown();
+  await waitScreen(page, 'welcome', SLOW);
+  await page.click('#opts');
+  await waitScreen(page, 'options');
+  await page.click('#change');
+  // a parent folder gets the product's own folder inside it
+  const chosen = `${parent}\\Korvena Reza`;
+  await page.waitForFunction((d) => document.getElementById('dirPath').textContent === d, chosen, { timeout: SLOW });
+  // the proposed folder does not exist yet, so the dialog opens in its nearest existing ancestor
+  assert.deepEqual(s.harness.events('__dialog').map((d) => d.start), [defaultDir.replace(/\\[^\\]+$/, '')]);
+  assert.equal(await visible(page, 'dirErr'), false);
+  await page.click('label.toggle');
+  assert.equal(await page.isChecked('#desktop'), false);
+  await page.click('#go2');
+  await waitScreen(page, 'done', SLOW);
+  assert.deepEqual(s.sent('install'), [{ dir: chosen, desktop: false, closeApp: false }]);
+  assert.equal(await text(page, 'dSub'), 'Open it from the Start menu.');
+  await page.click('#finish');
+  await s.ends(0);
+
+  const now = await setupState({ env: ENGLISH });
+  assert.deepEqual(now.installed, { dir: chosen, version: '1.0.0' });
+  assert.ok(existsSync(join(hostPath(chosen), PRODUCT_EXE)));
+  assert.equal(existsSync(hostPath(defaultDir)), false, 'nothing went to the default folder');
 });
 
 test('the same version: reinstall, then open starts the installed copy with the /ARGS arguments', { timeout: 240000 }, async () => {
