@@ -218,8 +218,6 @@ export async function channel(context) {
           link.page = page;
           for (const m of link.backlog.splice(0)) deliver(link, m);
         },
-        // Resolves once everything the harness wrote so far has been handed to the page.
-        flushed: () => link.queue,
         // Every request the page sent to this harness.
         posted: link.posted,
       };
