@@ -21,18 +21,15 @@ TEST_F(StartupRoads, DamagedManifestEndsWithStatusTwoAndShowsNothing) {
   for (const char* variant : {"e2e-syntax", "e2e-no-digest", "e2e-parent-identifier", "e2e-bad-magic"}) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/S"}, {"/UNINSTALL", "/S"}}) {
       SCOPED_TRACE(std::string(variant) + " " + args[0]);
-      RunOptions options;
-      options.timeout = 30s;
-      const Process run = test::run(setup_variant(variant), args, options);
-      ASSERT_TRUE(run.finished);
-      EXPECT_EQ(run.exit_code, 2u);
+      const unique_handle process(start(setup_variant(variant), args));
+      ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+      EXPECT_EQ(exit_code(process.get()), 2u);
+      // A damaged setup does not even prepare an uninstaller copy.
+      const fs::path copy =
+          join(known_folder_temp(), "korvena-stok-kaldir-" + std::to_string(GetProcessId(process.get())) + ".exe");
+      EXPECT_FALSE(fs::exists(copy));
     }
   }
-  // No temporary uninstaller copy was made for the damaged uninstall.
-  for (const auto& entry : fs::directory_iterator(known_folder_temp()))
-    EXPECT_FALSE(entry.path().filename().native().starts_with(L"korvena-stok-kaldir-") &&
-                 fs::last_write_time(entry) > fs::file_time_type::clock::now() - 60s)
-        << display(entry.path());
   expect_nothing_installed();
 }
 
