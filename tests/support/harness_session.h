@@ -34,7 +34,14 @@ struct Reply {
   Json answer;               // {"id":…, "ok":…} or {"id":…, "err":…}; null when none came in time
   std::vector<Json> events;  // {"event":…, "payload":…} in order of arrival
   bool ok() const { return answer.is_object() && answer.contains("ok"); }
-  const Json& value() const { return answer.contains("ok") ? answer["ok"] : answer["err"]; }
+  // The answer's value or rejection; null when no answer came.
+  const Json& value() const {
+    static const Json none;
+    if (!answer.is_object()) return none;
+    if (const auto it = answer.find("ok"); it != answer.end()) return *it;
+    if (const auto it = answer.find("err"); it != answer.end()) return *it;
+    return none;
+  }
   // The progress events' steps and values, in order.
   std::vector<std::string> steps() const;
   std::vector<double> values() const;

@@ -91,7 +91,7 @@ TEST(DemoRecord, EveryScenario) {
 
 TEST(DemoRecord, SwitchesStillCount) {
   auto session = demo_session(L"same", {"/P", "/UPDATE", "/R", "/UNINSTALL"});
-  const auto record = session.call("setup_state").value();
+  auto record = session.call("setup_state").value();
   EXPECT_EQ(record["mode"], "uninstall");
   EXPECT_EQ(record["passive"], true);
   EXPECT_EQ(record["update"], true);
@@ -175,7 +175,7 @@ TEST(DemoJobs, SecondJobIsRefusedAtOnceAndQuitWaitsForTheFirst) {
   EXPECT_FALSE(session.wait_exit(std::chrono::milliseconds(0)));
 
   // Idle again: quit now ends the program with status 0.
-  const auto after = session.call("quit");
+  auto after = session.call("quit");
   EXPECT_EQ(after.answer, (Json{{"id", 4}, {"ok", nullptr}}));
   const auto exit_event = session.next_line();
   ASSERT_TRUE(exit_event);

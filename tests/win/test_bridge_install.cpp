@@ -73,7 +73,7 @@ TEST_F(BridgeInstall, InstallAndUninstallWithTheirEvents) {
   EXPECT_EQ(uninstall_value(L"InstallLocation"), dir_.native());
   EXPECT_EQ(uninstall_value(L"DisplayVersion"), to_wide(KS_VERSION));
 
-  const auto state = session.call("setup_state").value();
+  auto state = session.call("setup_state").value();
   EXPECT_EQ(state["installed"], (Json{{"dir", display(dir_)}, {"version", KS_VERSION}}));
   EXPECT_EQ(state["relation"], "same");
   EXPECT_EQ(state["desktop"], true);

@@ -46,7 +46,7 @@ std::string default_dir() { return display(*default_install_dir(kProduct)); }
 // Also the members' order: the harness's line is read without reordering.
 TEST(SetupState, FreshMachine) {
   test::CleanProduct clean(kProduct);
-  const auto record = setup_state();
+  auto record = setup_state();
   const Json want = {{"mode", "install"},
                      {"passive", false},
                      {"update", false},
@@ -73,7 +73,7 @@ TEST(SetupState, RelationToTheInstalledCopy) {
                         {std::string(KS_VERSION) + ".0", "newer"}, {std::nullopt, "upgrade"}};
   for (const auto& c : cases) {
     PlantedCopy copy(c.version);
-    const auto record = setup_state();
+    auto record = setup_state();
     const Json installed = {{"dir", display(copy.folder.path())},
                             {"version", c.version ? Json(*c.version) : Json(nullptr)}};
     EXPECT_EQ(record["installed"].dump(), installed.dump()) << c.relation;
@@ -97,7 +97,7 @@ TEST(SetupState, DesktopFollowsTheInstalledCopysShortcut) {
 TEST(SetupState, CopyWithoutItsExecutableIsNoCopy) {
   test::CleanProduct clean(kProduct);
   PlantedCopy copy(KS_VERSION, /*with_exe=*/false);
-  const auto record = setup_state();
+  auto record = setup_state();
   EXPECT_TRUE(record["installed"].is_null());
   EXPECT_EQ(record["relation"], "fresh");
   EXPECT_EQ(record["dir"], default_dir());
@@ -107,7 +107,7 @@ TEST(SetupState, FolderFromTheCommandLineWinsOverTheInstalledOne) {
   test::CleanProduct clean(kProduct);
   PlantedCopy copy("0.9.0");
   const std::string given = "C:\\Başka Yer\\Korvena Reza";
-  const auto record = setup_state({"/D=" + given});
+  auto record = setup_state({"/D=" + given});
   EXPECT_EQ(record["dir"], given);
   EXPECT_EQ(record["installed"]["dir"], display(copy.folder.path()));
   EXPECT_EQ(record["relation"], "upgrade");
@@ -131,7 +131,7 @@ TEST(SetupState, RecordIsBuiltAnewOnEveryCall) {
   const auto first = session.call("setup_state");
   EXPECT_EQ(session.call("setup_state").value().dump(), first.value().dump());
   PlantedCopy copy("0.1");
-  const auto after = session.call("setup_state").value();
+  auto after = session.call("setup_state").value();
   EXPECT_EQ(after["relation"], "upgrade");
   EXPECT_EQ(after["installed"]["version"], "0.1");
 }
