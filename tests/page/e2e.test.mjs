@@ -3,7 +3,7 @@
 // for real in the prefix build/win/wineprefix-page, and checks the machine afterwards from Node.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -76,6 +76,13 @@ async function session({ exe = harnessExe, args = [], env: extra = {} } = {}) {
     close,
     // Every `progress` event the page received, in order.
     progress: () => page.evaluate(() => window.__hostMessages.filter((m) => m.event === 'progress').map((m) => m.payload)),
+    // Waits for a screen; a timeout says what the back-end wrote meanwhile.
+    async screen(name, timeout = SLOW) {
+      await waitScreen(page, name, timeout).catch((err) => {
+        const lines = harness.messages.map((m) => JSON.stringify(m).slice(0, 160)).join('\n  ');
+        throw new Error(`no ${name} screen: ${err.message}\nback-end wrote:\n  ${lines}\nstderr: ${harness.stderr}`);
+      });
+    },
     // The arguments of each call of `cmd` the page sent.
     sent: (cmd) => link.posted.filter((m) => m.cmd === cmd).map((m) => m.args),
     // The page asked to be shown and the back-end showed it.
@@ -103,6 +110,11 @@ async function waitUntil(check, what, timeout = SLOW) {
   }
 }
 
+// The X windows on Wine's display (Xvfb under the test command), with their titles.
+const topWindows = () => new Promise((resolve) => {
+  execFile('xwininfo', ['-root', '-tree'], (err, stdout) => resolve(err ? '' : stdout));
+});
+
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
 const logLines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
 
@@ -121,6 +133,7 @@ async function startApp(dir, log) {
   const exited = new Promise((resolve) => app.on('exit', (code) => resolve(code)));
   leftovers.push(async () => { if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL'); });
   await waitUntil(() => logLines(log).length === 1, 'the application to start');
+  await waitUntil(async () => (await topWindows()).includes('"Korvena Reza"'), 'the application window');
   return { exited, pid: logLines(log)[0].pid };
 }
 
@@ -137,7 +150,7 @@ test('a real install from the welcome screen; ready shows the window and finish 
   const s = await session();
   const { page } = s;
   await s.shown();
-  await waitScreen(page, 'welcome', SLOW);
+  await s.screen('welcome');
   assert.equal(await visible(page, 'facts'), true, 'fresh: the facts list');
   assert.equal(await visible(page, 'alt'), false);
   assert.equal(await text(page, 'go'), 'Install');
@@ -145,8 +158,8 @@ test('a real install from the welcome screen; ready shows the window and finish 
   assert.doesNotMatch(await text(page, 'meta'), /demo/, 'a setup with a payload is no demo');
 
   await page.click('#go');
-  await waitScreen(page, 'progress');
-  await waitScreen(page, 'done', SLOW);
+  await s.screen('progress');
+  await s.screen('done');
   assert.equal(await text(page, 'dTitle'), 'Korvena Dazed is ready');
   assert.equal(await text(page, 'pPct'), '100%');
   await shot(page, 'e2e-install-done-en');
@@ -181,9 +194,9 @@ test('options: another folder through the dialog, no desktop shortcut; the insta
   const s = await session({ env: { KS_HARNESS_PICK: parent } });
   const { page } = s;
   await s.shown();
-  await waitScreen(page, 'welcome', SLOW);
+  await s.screen('welcome');
   await page.click('#opts');
-  await waitScreen(page, 'options');
+  await s.screen('options');
   await page.click('#change');
   // a parent folder gets the product's own folder inside it
   const chosen = `${parent}\\Korvena Reza`;
@@ -194,7 +207,7 @@ test('options: another folder through the dialog, no desktop shortcut; the insta
   await page.click('label.toggle');
   assert.equal(await page.isChecked('#desktop'), false);
   await page.click('#go2');
-  await waitScreen(page, 'done', SLOW);
+  await s.screen('done');
   assert.deepEqual(s.sent('install'), [{ dir: chosen, desktop: false, closeApp: false }]);
   assert.equal(await text(page, 'dSub'), 'Open it from the Start menu.');
   await page.click('#finish');
@@ -212,7 +225,7 @@ test('the same version: reinstall, then open starts the installed copy with the 
   const s = await session({ args: ['/ARGS', '--from-setup', 'two words'], env: { KS_SAMPLE_LOG: windowsPath(log) } });
   const { page } = s;
   await s.shown();
-  await waitScreen(page, 'welcome', SLOW);
+  await s.screen('welcome');
   assert.equal(await text(page, 'wSub'), 'This version is already installed on this PC.');
   assert.equal(await text(page, 'go'), 'Open');
   assert.equal(await text(page, 'alt'), 'Reinstall');
@@ -220,8 +233,8 @@ test('the same version: reinstall, then open starts the installed copy with the 
 
   const before = Date.now();
   await page.click('#alt');
-  await waitScreen(page, 'progress');
-  await waitScreen(page, 'done', SLOW);
+  await s.screen('progress');
+  await s.screen('done');
   assert.ok(Date.now() - before >= 1850, 'the progress screen stays up for its minimum time');
   assert.deepEqual(s.sent('install'), [{ dir, desktop: true, closeApp: false }]);
   assertSteps(await s.progress(), ['prepare', 'files', 'shortcuts', 'registry', 'done']);
@@ -240,7 +253,7 @@ test('a passive update closes the running application, installs and starts it ag
   const app = await startApp(dir, log);
   const s = await session({ args: ['/UPDATE', '/P', '/R', '/ARGS', '--updated'], env: { KS_SAMPLE_LOG: windowsPath(log) } });
   const { page } = s;
-  await waitScreen(page, 'passive', SLOW);
+  await s.screen('passive');
   assert.equal(await text(page, 'mTitle'), 'Updating Korvena Dazed');
   await s.ends(0);
   await s.shown();
@@ -274,18 +287,18 @@ test('uninstall from the relaunched copy: running application, close and continu
   const s = await session({ args: ['/UNINSTALL', '/RELAUNCHED', `/INSTDIR=${dir}`] });
   const { page } = s;
   await s.shown();
-  await waitScreen(page, 'uninstall', SLOW);
+  await s.screen('uninstall');
   assert.equal(await text(page, 'uTitle'), 'Uninstall Korvena Dazed?');
   assert.doesNotMatch(await text(page, 'meta'), /MB/, 'no size in uninstall mode');
   await page.click('#removeCard');
   assert.equal(await text(page, 'unGo'), 'Uninstall and delete data');
   await page.click('#unGo');
-  await waitScreen(page, 'running', SLOW);
+  await s.screen('running');
   assert.equal(await text(page, 'pTitle'), 'Uninstalling…');
   await shot(page, 'e2e-uninstall-running-en');
   await page.click('#closeGo');
-  await waitScreen(page, 'progress');
-  await waitScreen(page, 'done', SLOW);
+  await s.screen('progress');
+  await s.screen('done');
   assert.deepEqual(s.sent('uninstall'), [{ removeData: true, closeApp: false }, { removeData: true, closeApp: true }]);
   const events = await s.progress();
   assert.deepEqual(events[0], { step: 'closing', value: 0.01 });
@@ -312,12 +325,12 @@ test('demo "error" in Turkish: the simulated progress, the demo error, retry, cl
   const s = await session({ exe: demoHarnessExe, env: { KS_DEMO: 'error', LC_ALL: 'tr_TR.UTF-8' } });
   const { page } = s;
   await s.shown();
-  await waitScreen(page, 'welcome', SLOW);
+  await s.screen('welcome');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'tr');
   assert.equal(await text(page, 'meta'), 'Sürüm 1.0.0 · 7,2 MB · gösterim', 'the demo word and the Turkish size format');
   await page.click('#go');
-  await waitScreen(page, 'progress');
-  await waitScreen(page, 'error', SLOW);
+  await s.screen('progress');
+  await s.screen('error');
   const message = 'Demo: C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe yazılamadı (Erişim engellendi).';
   assert.equal(await text(page, 'eDetail'), message);
   const events = await s.progress();
@@ -326,8 +339,8 @@ test('demo "error" in Turkish: the simulated progress, the demo error, retry, cl
   await shot(page, 'e2e-demo-error-tr');
 
   await page.click('#retry');
-  await waitScreen(page, 'progress');
-  await waitScreen(page, 'error', SLOW);
+  await s.screen('progress');
+  await s.screen('error');
   assert.deepEqual(s.sent('install').map((a) => a.closeApp), [false, false]);
   assert.equal((await s.progress()).length, 82);
 
@@ -339,14 +352,14 @@ test('demo "running": the running screen, close and continue, done, open ends th
   const s = await session({ exe: demoHarnessExe, env: { KS_DEMO: 'running' } });
   const { page } = s;
   await s.shown();
-  await waitScreen(page, 'welcome', SLOW);
+  await s.screen('welcome');
   await page.click('#go');
-  await waitScreen(page, 'running', SLOW);
+  await s.screen('running');
   assert.equal(await page.textContent('section.on [data-t="runTitle"]'), 'Korvena Dazed is open');
   assert.deepEqual(await s.progress(), [], 'the refusal comes before any progress');
   await page.click('#closeGo');
-  await waitScreen(page, 'progress');
-  await waitScreen(page, 'done', SLOW);
+  await s.screen('progress');
+  await s.screen('done');
   assert.deepEqual(s.sent('install').map((a) => a.closeApp), [false, true]);
   assert.equal((await s.progress()).length, 41);
   assert.equal(await screen(page), 'done');
