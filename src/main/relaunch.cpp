@@ -14,18 +14,6 @@
 namespace ks {
 namespace {
 
-// GetTempPath2W exists from Windows 11 on; older systems have only GetTempPathW.
-std::expected<std::filesystem::path, std::string> temp_folder() {
-  using TempPathFn = DWORD(WINAPI*)(DWORD, LPWSTR);
-  auto get_temp_path = reinterpret_cast<TempPathFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
-  if (!get_temp_path) get_temp_path = GetTempPathW;
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = get_temp_path(MAX_PATH + 1, buffer);
-  if (length == 0 || length > MAX_PATH) return std::unexpected(last_os_error_text());
-  return std::filesystem::path(std::wstring(buffer, length));
-}
-
 // The copy gets this process's standard handles: they are handed over as
 // inheritable duplicates, which is the only way a redirected handle reaches it.
 class InheritedStdHandles {
@@ -66,7 +54,7 @@ std::expected<void, std::string> relaunch_uninstaller(const Switches& switches) 
     return std::unexpected("Kurulum klasörü bulunamadı.");
   }
 
-  const auto temp = temp_folder();
+  const auto temp = temporary_folder();
   if (!temp) return std::unexpected("Kaldırıcı hazırlanamadı: " + temp.error());
   const std::filesystem::path copy =
       join(*temp, "korvena-stok-kaldir-" + std::to_string(GetCurrentProcessId()) + ".exe");

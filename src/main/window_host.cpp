@@ -19,15 +19,6 @@ namespace {
 
 constexpr int kWindowFailureStatus = 101;
 
-std::filesystem::path temporary_folder() {
-  using GetTempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
-  const auto newer = reinterpret_cast<GetTempPath2>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = newer ? newer(MAX_PATH + 1, buffer) : GetTempPathW(MAX_PATH + 1, buffer);
-  return std::filesystem::path(std::wstring(buffer, length > MAX_PATH ? 0 : length));
-}
-
 // A windowed program has no console; the text goes wherever standard error was sent.
 [[noreturn]] void end_with_window_failure(const std::string& error) {
   const std::string line = "kurulum penceresi açılamadı: " + error + "\n";
@@ -53,8 +44,10 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const ComApartment com;
 
+  const auto temp = temporary_folder();
+  if (!temp) end_with_window_failure(temp.error());
   const std::filesystem::path webview_data_dir =
-      join(temporary_folder(), "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
+      join(*temp, "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
   const std::string title = lang == "tr" ? "Korvena Reza Zavivedi" : "Korvena Dazed Setup";
   SetupState state(switches, payload, std::string(lang), webview_data_dir);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sys/handle.h"
+#include "sys/process.h"
 
 namespace ks {
 namespace {
@@ -64,17 +65,10 @@ void schedule_self_removal(const std::optional<std::filesystem::path>& folder,
   std::wstring block = environment_block(env);
   std::wstring line = L"cmd.exe /d /s /c \"" + command + L"\"";
 
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const unique_handle null_in = own_handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                       &inherit, OPEN_EXISTING, 0, nullptr));
-  const unique_handle null_out = own_handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                        &inherit, OPEN_EXISTING, 0, nullptr));
+  const NullStdHandles null_stdio;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_in.get();
-  startup.hStdOutput = null_out.get();
-  startup.hStdError = null_out.get();
+  null_stdio.attach(startup);
 
   PROCESS_INFORMATION info{};
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,

@@ -9,6 +9,7 @@
 #include "core/command_line.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
+#include "sys/process.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -35,17 +36,10 @@ std::expected<void, std::string> launch_program(const std::filesystem::path& pro
   const std::u16string line16 = build_command_line(std::u16string(exe.begin(), exe.end()), wide_args);
   std::wstring line(line16.begin(), line16.end());
 
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  unique_handle null_in = own_handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                                 OPEN_EXISTING, 0, nullptr));
-  unique_handle null_out = own_handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                  &inherit, OPEN_EXISTING, 0, nullptr));
+  const NullStdHandles null_stdio;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_in.get();
-  startup.hStdOutput = null_out.get();
-  startup.hStdError = null_out.get();
+  null_stdio.attach(startup);
 
   const std::filesystem::path folder = program.parent_path();
   PROCESS_INFORMATION info{};

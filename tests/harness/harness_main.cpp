@@ -20,6 +20,7 @@
 #include "main/setup_state.h"
 #include "main/startup.h"
 #include "payload/embedded.h"
+#include "sys/process.h"
 #include "sys/wide.h"
 
 namespace {
@@ -99,22 +100,9 @@ class HarnessFolderDialog final : public ks::FolderDialog {
   LineWriter& out_;
 };
 
-std::vector<std::u16string> command_line_arguments() {
-  int count = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::u16string> args;
-  for (int i = 1; argv && i < count; ++i) {
-    const std::wstring arg(argv[i]);
-    args.emplace_back(arg.begin(), arg.end());
-  }
-  if (argv) LocalFree(argv);
-  return args;
-}
-
 std::filesystem::path webview_data_dir() {
-  wchar_t temp[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  return ks::join(std::wstring(temp, n), "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
+  return ks::join(ks::temporary_folder().value_or(std::filesystem::path()),
+                  "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
 }
 
 }  // namespace
@@ -129,7 +117,7 @@ int main() {
     return 2;
   }
 
-  const auto args = command_line_arguments();
+  const auto args = ks::command_line_arguments();
   ks::SetupState state(ks::parse_switches(args), *payload, ks::choose_language(), webview_data_dir());
   HarnessShell shell(out);
   HarnessFolderDialog dialog(out);
