@@ -78,11 +78,13 @@ HANDLE start_impl(const std::filesystem::path& exe, const std::vector<std::strin
   return pi.hProcess;
 }
 
-std::string drain(HANDLE h) {
+std::string read_available(HANDLE pipe) {
   std::string text;
   char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  DWORD available = 0, n = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+         ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    text.append(buffer, n);
   return text;
 }
 
@@ -104,18 +106,15 @@ Process run(const std::filesystem::path& exe, const std::vector<std::string>& ar
   out.write.reset();
   err.write.reset();
   if (options.capture) {
-    // Read standard error on the side so neither pipe can fill up and stall the child.
-    std::string err_text;
-    HANDLE err_read = err.read.get();
-    HANDLE reader = CreateThread(nullptr, 0, [](void* p) -> DWORD {
-      auto* args = static_cast<std::pair<HANDLE, std::string*>*>(p);
-      *args->second = drain(args->first);
-      return 0;
-    }, new std::pair<HANDLE, std::string*>(err_read, &err_text), 0, nullptr);
-    result.out = drain(out.read.get());
-    WaitForSingleObject(reader, INFINITE);
-    CloseHandle(reader);
-    result.err = err_text;
+    // Read while the program runs and stop when it ends: Wine's background
+    // processes may inherit the pipes and keep them open long after.
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      ended = WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0;
+      result.out += read_available(out.read.get());
+      result.err += read_available(err.read.get());
+    }
   }
   if (WaitForSingleObject(process.get(), static_cast<DWORD>(options.timeout.count())) == WAIT_OBJECT_0) {
     result.finished = true;
