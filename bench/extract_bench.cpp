@@ -2,13 +2,15 @@
 // Brotli decoding alone and the system's SHA-256 alone. Prints ratios, so the
 // figures mean the same on a fast or a slow machine.
 //   ks-extract-bench <container.ksp>...            timing table
-//   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints peak private bytes
+//   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints private bytes before and at the peak
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "payload/brotli_reader.h"
@@ -52,26 +54,49 @@ double best_seconds(int runs, F&& body) {
   return best;
 }
 
-std::size_t peak_private_bytes() {
+std::size_t private_bytes() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
   GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PeakPagefileUsage;
+  return counters.PagefileUsage;
 }
+
+// Wine keeps no true peak of private memory, so a watcher samples it.
+class PeakSampler {
+ public:
+  PeakSampler() : peak_(private_bytes()), thread_([this] {
+    while (!stop_) {
+      peak_ = std::max(peak_.load(), private_bytes());
+      Sleep(1);
+    }
+  }) {}
+  std::size_t stop() {
+    stop_ = true;
+    thread_.join();
+    return std::max(peak_.load(), private_bytes());
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<std::size_t> peak_;
+  std::thread thread_;
+};
 
 int peak_mode(const wchar_t* container, const wchar_t* dir) {
   MappedFile file(container);
   auto payload = ks::read_payload_from({file.view, file.size});
   if (!payload || !*payload) return 2;
-  const std::size_t before = peak_private_bytes();
+  const std::size_t before = private_bytes();
   const auto target = ks::join(dir, "bench.exe.yeni");
+  PeakSampler sampler;
   auto result = ks::extract_executable(**payload, target, ks::ignore_progress);
+  const std::size_t peak = sampler.stop();
   DeleteFileW(target.c_str());
   if (!result) {
     std::printf("extraction failed: %s\n", result.error().c_str());
     return 1;
   }
-  std::printf("%zu %zu\n", before, peak_private_bytes());
+  std::printf("%zu %zu\n", before, peak);
   return 0;
 }
 
