@@ -371,6 +371,8 @@
     progress.shown = 0;
     progress.target = 0;
     progress.pendingDone = null;
+    // Drawn at once: a retried job must not show the last job's value for a frame.
+    if (drawProgress) drawProgress();
   }
 
   function setStep(step, value) {
@@ -392,6 +394,8 @@
     $('mStep').textContent = text;
   }
 
+  let drawProgress = null;
+
   function startAnimation() {
     const ring = $('ringVal');
     // Reuse one text node each, so a frame creates nothing.
@@ -402,13 +406,7 @@
     let drawnShown = -1;
     let drawnPct = -1;
 
-    const frame = () => {
-      progress.shown += (progress.target - progress.shown) * 0.16;
-      if (progress.target - progress.shown < 0.002) progress.shown = progress.target;
-      if (progress.pendingDone !== null && progress.shown >= 0.995) {
-        writeStep(progress.pendingDone);
-        progress.pendingDone = null;
-      }
+    drawProgress = () => {
       // "100%" only once the ring is really full: 99.5 % would otherwise round up while still easing.
       const pct = progress.shown >= 1 ? 100 : Math.min(99, Math.round(progress.shown * 100));
       if (progress.shown !== drawnShown) {
@@ -420,6 +418,16 @@
         pPct.data = mPct.data = `${pct}%`;
         bar.style.width = `${pct}%`;
       }
+    };
+
+    const frame = () => {
+      progress.shown += (progress.target - progress.shown) * 0.16;
+      if (progress.target - progress.shown < 0.002) progress.shown = progress.target;
+      if (progress.pendingDone !== null && progress.shown >= 0.995) {
+        writeStep(progress.pendingDone);
+        progress.pendingDone = null;
+      }
+      drawProgress();
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);

@@ -79,7 +79,8 @@ test('"done" waits until the ring has passed 99.5 %', async () => {
   const first = all.findIndex((f) => f.step === 'Done');
   assert.ok(first > 0, 'the done text appeared');
   assert.ok(all[first].shown >= 0.995 - 1e-6, `done text at ${all[first].shown}`);
-  assert.ok(all.slice(0, first).every((f) => f.step === 'Copying files'));
+  // sampling may start a frame before the first event arrives
+  assert.ok(all.slice(0, first).every((f) => f.step === 'Copying files' || f.step === 'Preparing'));
   await clean();
 });
 
