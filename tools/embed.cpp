@@ -5,35 +5,18 @@
 //
 // Each <file> is a path below <page folder> ("fonts/x.woff2") and is served as
 // "/" followed by that path.
-#include <brotli/encode.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tool_io.h"
+
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using ks_tools::read_file;
 
-std::string compress(const std::string& data) {
-  std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 64, '\0');
-  size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, data.size(),
-                             reinterpret_cast<const uint8_t*>(data.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data())))
-    throw std::runtime_error("Brotli compression failed");
-  out.resize(size);
-  return out;
-}
 
 // A C++ string literal that holds exactly `text`, whatever bytes it contains.
 std::string literal(const std::string& text) {
@@ -83,7 +66,7 @@ int main(int argc, char** argv) try {
     const std::string relative = argv[i];
     const std::string data = read_file(root + "/" + relative);
     const std::string name = "kFile" + std::to_string(i - 5);
-    const std::string compressed = compress(data);
+    const std::string compressed = ks_tools::brotli_compress(data);
     source += byte_array(name, compressed);
     table += "    {\"/" + relative + "\", " + std::to_string(data.size()) + ", std::span<const std::uint8_t>(" + name +
              ", " + std::to_string(compressed.size()) + ")},\n";

@@ -2,7 +2,6 @@
 // manifest length, the JSON manifest, then the executable compressed with Brotli
 // at the best quality. Every part can be overridden so tests can build damaged
 // variants of a setup.
-#include <brotli/encode.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -16,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tool_io.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ const char* kUsage = R"(usage: ks-pack --exe FILE --output FILE [options]
   --flip-byte N       invert the stream byte at offset N
 )";
 
-std::vector<unsigned char> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string sha256_hex(const std::vector<unsigned char>& data) {
+std::string sha256_hex(const std::string& data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
@@ -50,16 +45,6 @@ std::string sha256_hex(const std::vector<unsigned char>& data) {
     hex += two;
   }
   return hex;
-}
-
-std::vector<unsigned char> compress(const std::vector<unsigned char>& data) {
-  std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(data.size()) + 1024);
-  size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, data.size(),
-                             data.data(), &size, out.data()))
-    throw std::runtime_error("Brotli compression failed");
-  out.resize(size);
-  return out;
 }
 
 }  // namespace
@@ -84,8 +69,8 @@ int main(int argc, char** argv) try {
     return 2;
   }
 
-  const auto exe = read_file(opt["exe"]);
-  auto stream = compress(exe);
+  const std::string exe = ks_tools::read_file(opt["exe"]);
+  std::string stream = ks_tools::brotli_compress(exe);
   if (opt.count("stream-bytes")) stream.resize(std::min<size_t>(stream.size(), std::stoull(opt["stream-bytes"])));
   if (opt.count("flip-byte")) stream.at(std::stoull(opt["flip-byte"])) ^= 0xFF;
 
@@ -120,7 +105,7 @@ int main(int argc, char** argv) try {
   out.write(magic.data(), static_cast<std::streamsize>(magic.size()));
   for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>((length >> shift) & 0xFF));
   out.write(manifest.data(), static_cast<std::streamsize>(manifest.size()));
-  out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  out.write(stream.data(), static_cast<std::streamsize>(stream.size()));
   if (!out) throw std::runtime_error("cannot write " + opt["output"]);
   return 0;
 } catch (const std::exception& e) {
