@@ -38,8 +38,10 @@ Switches parse_switches(std::span<const std::u16string> args) {
       if (!folder.empty()) sw.dir = folder;
       break;
     }
-    if (match.size() >= 9 && match.starts_with("/INSTDIR=")) {
-      sw.dir = trim_char(own.substr(9), '"');
+    if (match.starts_with("/INSTDIR=")) {
+      // Empty, like an empty "/D=", is no folder: never the working folder.
+      std::string folder = trim_char(own.substr(9), '"');
+      if (!folder.empty()) sw.dir = std::move(folder);
     }
   }
   return sw;

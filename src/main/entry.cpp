@@ -5,6 +5,9 @@
 #include "sys/process.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  const int status = ks::run_startup(ks::command_line_arguments());
+  // First of all: libraries come from the system folder only, never from the
+  // folder the setup was started from (a download folder can hold anything).
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const ks::ExitStatus status = ks::run_startup(ks::command_line_arguments());
   ExitProcess(static_cast<UINT>(status));
 }

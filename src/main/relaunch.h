@@ -8,6 +8,6 @@ namespace ks {
 
 // Copies this executable to the temporary folder and starts the copy as the
 // uninstaller; the caller ends the process.
-std::expected<void, std::string> relaunch_uninstaller(const Switches& switches);
+[[nodiscard]] std::expected<void, std::string> relaunch_uninstaller(const Switches& switches);
 
 }  // namespace ks

@@ -3,13 +3,10 @@
 #include <span>
 #include <string>
 
+#include "core/exit_status.h"
+
 namespace ks {
 
-// "tr" when the user's UI language is Turkish (any region), else "en".
-std::string choose_language();
-// Caption of every start-up message box.
-std::string message_box_caption(std::string_view lang);
-
-int run_startup(std::span<const std::u16string> args);
+[[nodiscard]] ExitStatus run_startup(std::span<const std::u16string> args);
 
 }  // namespace ks

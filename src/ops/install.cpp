@@ -16,35 +16,18 @@
 namespace ks {
 namespace {
 
-// The path the system resolves the file to, links followed; nothing when the file cannot be opened.
-std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
-  if (path.empty()) return std::nullopt;
-  // No access asked for: a running executable opens too. Folders need backup semantics.
-  const unique_handle file = own_handle(CreateFileW(path.c_str(), 0,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return std::nullopt;
-  std::wstring buffer(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return std::filesystem::path(buffer);
-    }
-    buffer.resize(length + 1);  // the length asked for counts the NUL
-  }
-}
-
 std::expected<void, std::string> place_uninstaller(const std::filesystem::path& dir,
                                                    const std::filesystem::path& setup_exe) {
   const Path uninstaller = uninstaller_path(dir);
   // Run from the installation it updates: the file is already there and in use.
   if (same_file(setup_exe, uninstaller)) return {};
   const Path temp = temp_uninstaller_path(dir);
+  clear_read_only(temp);  // a leftover of an interrupted run
   if (!CopyFileW(setup_exe.c_str(), temp.c_str(), FALSE))
     return std::unexpected(display(uninstaller) + " yazılamadı (" + last_os_error_text() + ").");
+  // The copy takes the setup's attributes: a setup saved from a mail or a
+  // read-only share would leave an uninstaller that cannot delete itself.
+  clear_read_only(temp);
   return replace_with_retry(temp, uninstaller);
 }
 
@@ -64,11 +47,6 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const s
 
 }  // namespace
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const auto first = final_path(a);
-  const auto second = final_path(b);
-  return first && second && *first == *second;
-}
 
 std::expected<void, std::string> perform_install(const Payload& payload, const InstallOptions& options,
                                                  const std::filesystem::path& setup_exe, const ProgressSink& progress) {

@@ -15,10 +15,7 @@ struct InstallOptions {
 };
 
 // Installs or updates in place; `setup_exe` is the running setup (empty when unknown).
-std::expected<void, std::string> perform_install(const Payload& payload, const InstallOptions& options,
+[[nodiscard]] std::expected<void, std::string> perform_install(const Payload& payload, const InstallOptions& options,
                                                  const std::filesystem::path& setup_exe, const ProgressSink& progress);
-
-// Whether both paths name the very same file (false when either cannot be resolved).
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace ks

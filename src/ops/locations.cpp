@@ -1,6 +1,8 @@
 #include "ops/locations.h"
 
 #include "core/text.h"
+#include "sys/files.h"
+#include "sys/process.h"
 #include "sys/registry.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
@@ -12,11 +14,6 @@ std::expected<Path, std::string> in_known_folder(KnownFolder folder, std::string
   auto base = known_folder(folder);
   if (!base) return std::unexpected(base.error());
   return join(*base, name);
-}
-
-bool is_file(const Path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
 }
 
 }  // namespace
@@ -62,6 +59,7 @@ std::optional<InstalledCopy> read_installed(const Product& product) {
 
   InstalledCopy copy;
   copy.dir = path_from_text(trim_char(trim_white_space(*location), '"'));
+  if (!check_install_dir(copy.dir)) return std::nullopt;
   if (!is_file(app_exe_path(product, copy.dir))) return std::nullopt;
   if (uninstall_key) copy.version = read_string_value(uninstall_key.get(), L"DisplayVersion");
   const auto desktop = desktop_shortcut_path(product);
@@ -69,11 +67,39 @@ std::optional<InstalledCopy> read_installed(const Product& product) {
   return copy;
 }
 
+namespace {
+constexpr std::string_view kCopyPrefix = "korvena-stok-kaldir-";
+}
+
+Path temporary_uninstaller_copy_path(const Path& temp_folder, unsigned long pid) {
+  return join(temp_folder, std::string(kCopyPrefix) + std::to_string(pid) + ".exe");
+}
+
+bool is_temporary_uninstaller_copy(const Path& exe) {
+  const std::string name = display(exe.filename());
+  if (!name.starts_with(kCopyPrefix) || !name.ends_with(".exe")) return false;
+  const std::string_view number = std::string_view(name).substr(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - 4);
+  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<Path> running_temporary_uninstaller_copy() {
+  auto self = running_executable_path();
+  if (!self || !is_temporary_uninstaller_copy(*self)) return std::nullopt;
+  return *self;
+}
+
+std::expected<void, std::string> check_install_dir(const Path& dir) {
+  if (dir.empty()) return std::unexpected(std::string("Kurulum klasörü belirtilmemiş."));
+  if (!dir.is_absolute()) return std::unexpected("Kurulum klasörü tam bir yol değil: " + display(dir));
+  return {};
+}
+
 std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<std::string>& dir_option,
                                                             const Product& product) {
   ResolvedDir resolved{{}, read_installed(product)};
   if (dir_option) {
     resolved.dir = path_from_text(*dir_option);
+    if (auto checked = check_install_dir(resolved.dir); !checked) return std::unexpected(checked.error());
   } else if (resolved.installed) {
     resolved.dir = resolved.installed->dir;
   } else {

@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
-
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
@@ -14,17 +11,6 @@
 
 namespace ks {
 
-std::expected<void, std::string> remove_with_retry(const std::filesystem::path& path) {
-  if (!path_exists(path)) return {};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while (true) {
-    if (DeleteFileW(path.c_str())) return {};
-    const DWORD error = GetLastError();
-    if (std::chrono::steady_clock::now() >= deadline)
-      return std::unexpected(display(path) + " silinemedi (" + os_error_text(error) + ").");
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-}
 
 std::expected<void, std::string> perform_uninstall(const Product& product, const std::filesystem::path& dir,
                                                    bool remove_data, const std::filesystem::path& setup_exe,

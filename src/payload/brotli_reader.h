@@ -22,7 +22,7 @@ class BrotliChunkReader {
   // Fills `out` as far as the stream allows and returns the number of bytes;
   // 0 once the stream has ended (bytes after its end are never looked at).
   // Error: the decoder's description of the fault, also for a stream cut short.
-  std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out);
+  [[nodiscard]] std::expected<std::size_t, std::string> read(std::span<std::uint8_t> out);
 
  private:
   struct StateDeleter {

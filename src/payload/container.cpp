@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -11,11 +12,29 @@ namespace {
 
 constexpr std::string_view kDamaged = "Kurulum dosyası bozuk: ";
 
+// "CON", "nul.txt", "Com1 .exe": the system opens a device for these in any folder.
+bool is_reserved_device_name(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (base == device) return true;
+  if (base.size() < 4 || !(base.starts_with("COM") || base.starts_with("LPT"))) return false;
+  const std::string_view number = std::string_view(base).substr(3);
+  // Digits 1 to 9, and the superscripts one to three that the system also takes for them.
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\u00B9" || number == "\u00B2" ||
+         number == "\u00B3";
+}
+
 // These three become names of files and folders that the setup creates and
 // later deletes (the data folders with everything in them), so they must be
-// plain file names: never empty, "." or "..", nor anything that could act as a path.
+// plain file names that name exactly one file: never empty, "." or "..", nor
+// anything that could act as a path, that the system would trim to another
+// name (a trailing dot or space) or that opens a device.
 std::optional<std::string> file_name_fault(const std::string& member, const std::string& value) {
-  bool bad = value.empty() || value == "." || value == "..";
+  bool bad = value.empty() || value.find_first_not_of(". ") == std::string::npos || value.ends_with('.') ||
+             value.ends_with(' ') || is_reserved_device_name(value);
   for (unsigned char c : value)
     if (c < 0x20 || std::strchr("\\/:*?\"<>|", c)) bad = true;
   if (!bad) return std::nullopt;
@@ -28,7 +47,8 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
   using nlohmann::json;
   static constexpr std::array<const char*, 8> kMembers = {"name", "identifier", "version", "exe",
                                                           "publisher", "url", "size", "sha256"};
-  // The reader keeps the last of two equal keys silently; count them ourselves.
+  // The reader keeps the last of two equal keys silently; count ours ourselves.
+  // Keys the setup does not know are skipped however often they come.
   std::string repeated;
   std::set<std::string> seen;
   int depth = 0;
@@ -37,7 +57,8 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
     if (event == json::parse_event_t::object_end) --depth;
     if (event == json::parse_event_t::key && d == 1 && depth == 1 && parsed.is_string()) {
       const auto key = parsed.get<std::string>();
-      if (!seen.insert(key).second && repeated.empty()) repeated = key;
+      const bool known = std::find(kMembers.begin(), kMembers.end(), key) != kMembers.end();
+      if (known && !seen.insert(key).second && repeated.empty()) repeated = key;
     }
     return true;
   };

@@ -28,9 +28,9 @@ struct Payload {
 // No payload (an empty block) is not an error: the setup then runs as a demo.
 using PayloadResult = std::expected<std::optional<Payload>, std::string>;
 
-PayloadResult read_payload_from(std::span<const std::uint8_t> block);
+[[nodiscard]] PayloadResult read_payload_from(std::span<const std::uint8_t> block);
 
 // Parses the manifest alone; the error is the reader's own description.
-std::expected<Product, std::string> parse_manifest(std::string_view json);
+[[nodiscard]] std::expected<Product, std::string> parse_manifest(std::string_view json);
 
 }  // namespace ks

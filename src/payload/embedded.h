@@ -4,6 +4,6 @@
 namespace ks {
 
 // Reads the block linked into this executable (empty in a build without payload).
-PayloadResult read_payload();
+[[nodiscard]] PayloadResult read_payload();
 
 }  // namespace ks

@@ -10,10 +10,7 @@
 
 namespace ks {
 
-std::expected<void, std::string> extract_executable(const Payload& payload, const std::filesystem::path& temp_path,
+[[nodiscard]] std::expected<void, std::string> extract_executable(const Payload& payload, const std::filesystem::path& temp_path,
                                                     const ProgressSink& progress);
-// Renames `source` over `target`, retrying for 8 s while the target is in use.
-std::expected<void, std::string> replace_with_retry(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target);
 
 }  // namespace ks

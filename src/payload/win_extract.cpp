@@ -1,8 +1,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -18,8 +16,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = 262144;
 constexpr std::size_t kWriterCapacity = 262144;
-constexpr auto kRetryLimit = std::chrono::seconds(8);
-constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
 constexpr char kDamagedStream[] = "Uygulama açılamadı (bozuk veri): ";
 constexpr char kIncomplete[] = "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
@@ -111,19 +107,5 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   return result;
 }
 
-std::expected<void, std::string> replace_with_retry(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target) {
-  const auto deadline = std::chrono::steady_clock::now() + kRetryLimit;
-  while (true) {
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-    const DWORD error = GetLastError();
-    if (std::chrono::steady_clock::now() >= deadline) {
-      DeleteFileW(source.c_str());
-      return std::unexpected(display(target) + " yazılamadı (" + os_error_text(error) +
-                             "). Uygulama açıksa kapatıp tekrar deneyin.");
-    }
-    std::this_thread::sleep_for(kRetryPause);
-  }
-}
 
 }  // namespace ks

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
+
 #include "sys/error_text.h"
 #include "sys/handle.h"
+#include "sys/wide.h"
 
 namespace ks {
 namespace {
@@ -22,6 +26,41 @@ std::filesystem::path child(const std::filesystem::path& folder, const wchar_t* 
   std::wstring path = folder.native();
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
   return std::filesystem::path(path + name);
+}
+
+// The path the system resolves the file to, links followed; nothing when the file cannot be opened.
+std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
+  if (path.empty()) return std::nullopt;
+  // No access asked for: a running executable opens too. Folders need backup semantics.
+  const unique_handle file = own_handle(CreateFileW(path.c_str(), 0,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return std::nullopt;
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    buffer.resize(length + 1);  // the length asked for counts the NUL
+  }
+}
+
+// Runs `attempt` until it succeeds or 8 s have passed, 250 ms apart: a file in
+// use is usually let go of by a closing program or a virus scanner within
+// seconds. Returns the last error code, or 0 on success.
+template <typename Attempt>
+DWORD retry_while_locked(Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (true) {
+    if (attempt()) return 0;
+    const DWORD error = GetLastError();
+    if (std::chrono::steady_clock::now() >= deadline) return error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
 }
 
 }  // namespace
@@ -60,6 +99,18 @@ std::expected<void, std::string> create_folder_chain(const std::filesystem::path
   return std::unexpected(os_error_text(error));
 }
 
+std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  WIN32_FIND_DATAW entry{};
+  unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
+  if (!find) return found;
+  do {
+    if (!is_dot_entry(entry.cFileName) && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      found.push_back(child(folder, entry.cFileName));
+  } while (FindNextFileW(find.get(), &entry));
+  return found;
+}
+
 std::optional<bool> folder_is_empty(const std::filesystem::path& folder) {
   WIN32_FIND_DATAW entry{};
   unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
@@ -89,14 +140,61 @@ std::expected<void, std::string> remove_folder_tree(const std::filesystem::path&
     } else if (folder_entry) {
       // A junction or folder link: remove the link, keep what it points to.
       if (!RemoveDirectoryW(path.c_str())) return std::unexpected(last_os_error_text());
-    } else if (!DeleteFileW(path.c_str())) {
-      return std::unexpected(last_os_error_text());
+    } else {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) clear_read_only(path);
+      if (!DeleteFileW(path.c_str())) return std::unexpected(last_os_error_text());
     }
   } while (FindNextFileW(find.get(), &entry));
   if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) return std::unexpected(os_error_text(error));
   find.reset();
   if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_error_text());
   return {};
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto first = final_path(a);
+  const auto second = final_path(b);
+  return first && second && *first == *second;
+}
+
+void clear_read_only(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      !(attributes & FILE_ATTRIBUTE_READONLY))
+    return;
+  SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+std::expected<std::filesystem::path, std::string> absolute_path(const std::filesystem::path& path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return std::unexpected(last_os_error_text());
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    buffer.resize(length);  // the length asked for counts the NUL
+  }
+}
+
+std::expected<void, std::string> replace_with_retry(const std::filesystem::path& source,
+                                                    const std::filesystem::path& target) {
+  clear_read_only(target);
+  const DWORD error =
+      retry_while_locked([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
+  if (error == 0) return {};
+  DeleteFileW(source.c_str());
+  return std::unexpected(display(target) + " yazılamadı (" + os_error_text(error) +
+                         "). Uygulama açıksa kapatıp tekrar deneyin.");
+}
+
+std::expected<void, std::string> remove_with_retry(const std::filesystem::path& path) {
+  if (!path_exists(path)) return {};
+  clear_read_only(path);
+  const DWORD error = retry_while_locked([&] { return DeleteFileW(path.c_str()); });
+  if (error == 0) return {};
+  return std::unexpected(display(path) + " silinemedi (" + os_error_text(error) + ").");
 }
 
 }  // namespace ks

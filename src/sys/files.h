@@ -5,24 +5,48 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ks {
 
-bool is_file(const std::filesystem::path& path);
-bool is_folder(const std::filesystem::path& path);
+[[nodiscard]] bool is_file(const std::filesystem::path& path);
+[[nodiscard]] bool is_folder(const std::filesystem::path& path);
 // Whether the path's metadata can be read at all (a file, a folder or a link).
-bool path_exists(const std::filesystem::path& path);
+[[nodiscard]] bool path_exists(const std::filesystem::path& path);
 // The file's size in bytes; 0 when it cannot be read.
-std::uint64_t file_size_or_zero(const std::filesystem::path& path);
+[[nodiscard]] std::uint64_t file_size_or_zero(const std::filesystem::path& path);
 
 // Creates the folder and every missing parent. Error: the system error text.
-std::expected<void, std::string> create_folder_chain(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, std::string> create_folder_chain(const std::filesystem::path& folder);
+
+// The folders directly inside `folder` (links to folders included), in the
+// order the system lists them; empty when it cannot be listed.
+[[nodiscard]] std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
 
 // Whether the folder holds no entry at all; nothing when it cannot be listed.
-std::optional<bool> folder_is_empty(const std::filesystem::path& folder);
+[[nodiscard]] std::optional<bool> folder_is_empty(const std::filesystem::path& folder);
 
-// Deletes the folder with everything inside it. Links inside it are removed
-// themselves, never followed. Stops at the first failure; error: the system error text.
-std::expected<void, std::string> remove_folder_tree(const std::filesystem::path& folder);
+// Deletes the folder with everything inside it, read-only files included.
+// Links inside it are removed themselves, never followed. Stops at the first failure; error: the system error text.
+[[nodiscard]] std::expected<void, std::string> remove_folder_tree(const std::filesystem::path& folder);
+
+// Takes the read-only attribute off a file, so that it can be replaced or
+// deleted; nothing happens to anything else.
+void clear_read_only(const std::filesystem::path& path);
+
+// The path made absolute against the working folder, as the system would
+// resolve it; error: the system error text.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> absolute_path(const std::filesystem::path& path);
+
+// Whether both paths name the very same file (false when either cannot be resolved).
+[[nodiscard]] bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Renames `source` over `target`, retrying while the target is in use; a
+// read-only target is replaced all the same. On failure the source is deleted. Error: "{target} yazılamadı (...). ..."
+[[nodiscard]] std::expected<void, std::string> replace_with_retry(const std::filesystem::path& source,
+                                                                  const std::filesystem::path& target);
+// Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
+// Error: "{path} silinemedi (...)."
+[[nodiscard]] std::expected<void, std::string> remove_with_retry(const std::filesystem::path& path);
 
 }  // namespace ks

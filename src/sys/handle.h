@@ -20,6 +20,15 @@ inline unique_handle own_handle(HANDLE h) noexcept {
   return unique_handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
+// The two handles CreateProcess hands back, closed together.
+struct ProcessHandles {
+  unique_handle process;
+  unique_handle thread;
+};
+inline ProcessHandles own_process(const PROCESS_INFORMATION& info) noexcept {
+  return {unique_handle(info.hProcess), unique_handle(info.hThread)};
+}
+
 struct KeyCloser {
   void operator()(HKEY k) const noexcept { RegCloseKey(k); }
 };
@@ -38,14 +47,17 @@ struct CoTaskMemFreer {
 template <typename T>
 using unique_cotaskmem = std::unique_ptr<T, CoTaskMemFreer>;
 
-// Releases a COM interface pointer.
-struct ComReleaser {
-  void operator()(IUnknown* p) const noexcept {
-    if (p) p->Release();
-  }
+struct LocalFreer {
+  void operator()(void* p) const noexcept { LocalFree(p); }
 };
 template <typename T>
-using unique_com = std::unique_ptr<T, ComReleaser>;
+using unique_localmem = std::unique_ptr<T, LocalFreer>;
+
+struct EnvironmentStringsFreer {
+  void operator()(wchar_t* p) const noexcept { FreeEnvironmentStringsW(p); }
+};
+// The block GetEnvironmentStringsW hands out.
+using unique_environment_strings = std::unique_ptr<wchar_t, EnvironmentStringsFreer>;
 
 // Undoes a successful CoInitializeEx on the same thread when it goes out of scope.
 class ComApartment {

@@ -4,6 +4,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,24 +14,41 @@
 namespace ks {
 
 // The full path of this process's executable; error: the system error text.
-std::expected<std::filesystem::path, std::string> running_executable_path();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> running_executable_path();
 
 // The user's temporary folder (GetTempPath2W where the system has it, else
 // GetTempPathW); error: the system error text.
-std::expected<std::filesystem::path, std::string> temporary_folder();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> temporary_folder();
+
+// The system folder ("C:\\Windows\\System32"): the only place programs and
+// libraries of the system are taken from. Error: the system error text.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> system_folder();
+
+// The value of an environment variable of this process; nothing when it is unset or empty.
+[[nodiscard]] std::optional<std::wstring> environment_variable(const wchar_t* name);
 
 // This process's arguments as the system splits them, without the program name.
 std::vector<std::u16string> command_line_arguments();
 
-// Standard input, output and error for a started program, all on the null
-// device; the handles are inheritable so the program receives them.
-class NullStdHandles {
- public:
-  NullStdHandles();
-  void attach(STARTUPINFOW& startup) const;
-
- private:
-  unique_handle input_, output_;
+// Where a started program's standard input, output and error go.
+enum class StdStreams {
+  null_device,  // nowhere, so a program never waits on a pipe nobody reads
+  inherited,    // this process's own, handed over as inheritable duplicates
 };
+
+struct ProcessLaunch {
+  std::filesystem::path program;  // the program by its full path: never searched for
+  std::wstring command_line;      // the whole line, the program's name first
+  std::filesystem::path working_folder;     // empty: this process's own
+  std::optional<std::wstring> environment;  // a complete block; nothing: this process's
+  StdStreams std_streams = StdStreams::null_device;
+  DWORD flags = 0;
+};
+
+// Starts the program and does not wait for it. Error: the system error text.
+[[nodiscard]] std::expected<ProcessHandles, std::string> start_process(const ProcessLaunch& launch);
+
+// `program` followed by `args`, quoted so that the program's splitting gives them back exactly.
+[[nodiscard]] std::wstring command_line_for(const std::filesystem::path& program, std::span<const std::u16string> args);
 
 }  // namespace ks

@@ -20,10 +20,10 @@ unique_hkey open_key_for_reading(HKEY root, const std::wstring& path, REGSAM ext
 std::optional<std::string> read_string_value(HKEY key, const std::wstring& name);
 
 // Creates the key, or opens it when it exists, for all access. Error: the system error text.
-std::expected<unique_hkey, std::string> create_key(HKEY root, const std::wstring& path);
+[[nodiscard]] std::expected<unique_hkey, std::string> create_key(HKEY root, const std::wstring& path);
 // REG_SZ: UTF-16 with one NUL, the NUL counted in the size. An empty name sets the default value.
-std::expected<void, std::string> set_string_value(HKEY key, const std::wstring& name, std::string_view text);
-std::expected<void, std::string> set_dword_value(HKEY key, const std::wstring& name, DWORD value);
+[[nodiscard]] std::expected<void, std::string> set_string_value(HKEY key, const std::wstring& name, std::string_view text);
+[[nodiscard]] std::expected<void, std::string> set_dword_value(HKEY key, const std::wstring& name, DWORD value);
 
 // Deletes the key with all its values and sub-keys; failures are not reported.
 void delete_key_tree(HKEY root, const std::wstring& path);

@@ -11,6 +11,6 @@ namespace ks {
 std::vector<std::uint32_t> find_running_app(const std::filesystem::path& exe);
 // Asks them to close (WM_CLOSE), terminates what is left after the time
 // limit and checks again. Error: "Uygulama kapatılamadı."
-std::expected<void, std::string> close_running_app(const std::filesystem::path& exe, unsigned limit_seconds);
+[[nodiscard]] std::expected<void, std::string> close_running_app(const std::filesystem::path& exe, unsigned limit_seconds);
 
 }  // namespace ks

@@ -7,6 +7,7 @@
 
 #include "sys/handle.h"
 #include "sys/process.h"
+#include "sys/wide.h"
 
 namespace ks {
 namespace {
@@ -22,15 +23,14 @@ using Environment = std::map<std::wstring, std::wstring, NameOrder>;
 
 Environment current_environment() {
   Environment vars;
-  wchar_t* block = GetEnvironmentStringsW();
+  const unique_environment_strings block(GetEnvironmentStringsW());
   if (!block) return vars;
-  for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+  for (const wchar_t* entry = block.get(); *entry; entry += wcslen(entry) + 1) {
     const std::wstring text(entry);
     // Names may start with "=" (the per-drive folders), so the separator is searched from the second unit.
     const size_t eq = text.find(L'=', 1);
     if (eq != std::wstring::npos) vars[text.substr(0, eq)] = text.substr(eq + 1);
   }
-  FreeEnvironmentStringsW(block);
   return vars;
 }
 
@@ -51,8 +51,14 @@ void schedule_self_removal(const std::optional<std::filesystem::path>& folder,
   // never written into the command: each one travels in a variable of the
   // child's environment and the command names the variable. An expanded value
   // is not parsed again for "%", and inside quotes "&" and "^" stay literal.
+  // Both programs by their full path in the system folder, which is also the
+  // working folder: the folder this setup was started from (downloads) or the
+  // temporary folder may hold a planted cmd.exe or PING.EXE.
+  const auto system = system_folder();
+  if (!system) return;
   Environment env = current_environment();
-  std::wstring command = L"ping -n 4 127.0.0.1 >nul";
+  env[L"KS_PING"] = join(*system, "PING.EXE").native();
+  std::wstring command = L"\"%KS_PING%\" -n 4 127.0.0.1 >nul";
   for (size_t i = 0; i < files.size(); ++i) {
     const std::wstring name = L"KS_REMOVE_" + std::to_wstring(i + 1);
     env[name] = files[i].native();
@@ -62,21 +68,14 @@ void schedule_self_removal(const std::optional<std::filesystem::path>& folder,
     env[L"KS_REMOVE_DIR"] = folder->native();
     command += L" & rmdir /s /q \"%KS_REMOVE_DIR%\"";
   }
-  std::wstring block = environment_block(env);
-  std::wstring line = L"cmd.exe /d /s /c \"" + command + L"\"";
-
-  const NullStdHandles null_stdio;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  null_stdio.attach(startup);
-
-  PROCESS_INFORMATION info{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                     block.data(), nullptr, &startup, &info)) {
-    // Not waited for: it has to outlive this process.
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-  }
+  ProcessLaunch launch;
+  launch.program = join(*system, "cmd.exe");
+  launch.command_line = L"\"" + launch.program.native() + L"\" /d /s /c \"" + command + L"\"";
+  launch.working_folder = *system;
+  launch.environment = environment_block(env);
+  launch.flags = CREATE_NO_WINDOW;
+  // Not waited for: it has to outlive this process.
+  (void)start_process(launch);
 }
 
 }  // namespace ks

@@ -1,23 +1,60 @@
 #include "sys/sha256.h"
 
 #include "sys/error_text.h"
+#include "sys/system_library.h"
 
 namespace ks {
 namespace {
+
+struct BCrypt {
+  decltype(&BCryptOpenAlgorithmProvider) open_algorithm_provider;
+  decltype(&BCryptCloseAlgorithmProvider) close_algorithm_provider;
+  decltype(&BCryptCreateHash) create_hash;
+  decltype(&BCryptHashData) hash_data;
+  decltype(&BCryptFinishHash) finish_hash;
+  decltype(&BCryptDestroyHash) destroy_hash;
+};
+
+// Null when the system lacks the library or one of its functions.
+const BCrypt* bcrypt() {
+  static const BCrypt* const loaded = []() -> const BCrypt* {
+    constexpr const wchar_t* kLibrary = L"bcrypt.dll";
+    static BCrypt functions{
+        system_function_as<decltype(&BCryptOpenAlgorithmProvider)>(kLibrary, "BCryptOpenAlgorithmProvider"),
+        system_function_as<decltype(&BCryptCloseAlgorithmProvider)>(kLibrary, "BCryptCloseAlgorithmProvider"),
+        system_function_as<decltype(&BCryptCreateHash)>(kLibrary, "BCryptCreateHash"),
+        system_function_as<decltype(&BCryptHashData)>(kLibrary, "BCryptHashData"),
+        system_function_as<decltype(&BCryptFinishHash)>(kLibrary, "BCryptFinishHash"),
+        system_function_as<decltype(&BCryptDestroyHash)>(kLibrary, "BCryptDestroyHash"),
+    };
+    const bool complete = functions.open_algorithm_provider && functions.close_algorithm_provider &&
+                          functions.create_hash && functions.hash_data && functions.finish_hash &&
+                          functions.destroy_hash;
+    return complete ? &functions : nullptr;
+  }();
+  return loaded;
+}
 
 std::string status_text(NTSTATUS status) { return hresult_text(HRESULT_FROM_NT(status)); }
 
 }  // namespace
 
+void Sha256::AlgorithmCloser::operator()(BCRYPT_ALG_HANDLE h) const noexcept {
+  bcrypt()->close_algorithm_provider(h, 0);
+}
+void Sha256::HashCloser::operator()(BCRYPT_HASH_HANDLE h) const noexcept { bcrypt()->destroy_hash(h); }
+
 std::expected<Sha256, std::string> Sha256::start() {
+  const BCrypt* const api = bcrypt();
+  if (!api) return std::unexpected("bcrypt.dll: " + os_error_text(ERROR_PROC_NOT_FOUND));
   Sha256 sha;
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  NTSTATUS status = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+  NTSTATUS status = api->open_algorithm_provider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
   sha.algorithm_.reset(algorithm);
   BCRYPT_HASH_HANDLE hash = nullptr;
   // No object buffer: the provider allocates and frees the hash state itself.
-  status = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
+  status = api->create_hash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
   sha.hash_.reset(hash);
   return sha;
@@ -26,7 +63,7 @@ std::expected<Sha256, std::string> Sha256::start() {
 std::expected<void, std::string> Sha256::update(std::span<const std::uint8_t> data) {
   while (!data.empty()) {
     const ULONG piece = static_cast<ULONG>(std::min<size_t>(data.size(), 1u << 30));
-    const NTSTATUS status = BCryptHashData(hash_.get(), const_cast<PUCHAR>(data.data()), piece, 0);
+    const NTSTATUS status = bcrypt()->hash_data(hash_.get(), const_cast<PUCHAR>(data.data()), piece, 0);
     if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
     data = data.subspan(piece);
   }
@@ -35,7 +72,7 @@ std::expected<void, std::string> Sha256::update(std::span<const std::uint8_t> da
 
 std::expected<Sha256::Digest, std::string> Sha256::finish() {
   Digest digest{};
-  const NTSTATUS status = BCryptFinishHash(hash_.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
+  const NTSTATUS status = bcrypt()->finish_hash(hash_.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
   if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
   return digest;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256 through the system's BCrypt provider, fed piece by piece.
+// SHA-256 through the system's BCrypt provider, fed piece by piece. The
+// provider's library is loaded from the system folder on first use.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -17,18 +18,18 @@ class Sha256 {
   using Digest = std::array<std::uint8_t, 32>;
 
   // Error: the system error text of the failing call.
-  static std::expected<Sha256, std::string> start();
+  [[nodiscard]] static std::expected<Sha256, std::string> start();
 
-  std::expected<void, std::string> update(std::span<const std::uint8_t> data);
+  [[nodiscard]] std::expected<void, std::string> update(std::span<const std::uint8_t> data);
   // Ends the digest; the object cannot be fed afterwards.
-  std::expected<Digest, std::string> finish();
+  [[nodiscard]] std::expected<Digest, std::string> finish();
 
  private:
   struct AlgorithmCloser {
-    void operator()(BCRYPT_ALG_HANDLE h) const noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+    void operator()(BCRYPT_ALG_HANDLE h) const noexcept;
   };
   struct HashCloser {
-    void operator()(BCRYPT_HASH_HANDLE h) const noexcept { BCryptDestroyHash(h); }
+    void operator()(BCRYPT_HASH_HANDLE h) const noexcept;
   };
   std::unique_ptr<void, AlgorithmCloser> algorithm_;
   std::unique_ptr<void, HashCloser> hash_;

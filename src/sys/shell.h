@@ -7,16 +7,21 @@
 #include <string>
 #include <string_view>
 
+#include "core/texts.h"
+
 namespace ks {
+
+// Turkish when the user's UI language is Turkish (any region), else English.
+[[nodiscard]] Language choose_language();
 
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
 // Error: "Windows klasörü bulunamadı: {system error}".
-std::expected<std::filesystem::path, std::string> known_folder(KnownFolder folder);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> known_folder(KnownFolder folder);
 
 // Starts the program in its own folder and does not wait for it.
 // Error: "{program}: {system error}".
-std::expected<void, std::string> launch_program(const std::filesystem::path& program,
+[[nodiscard]] std::expected<void, std::string> launch_program(const std::filesystem::path& program,
                                                 std::span<const std::string> args);
 
 void show_error_box(std::string_view caption, std::string_view text);

@@ -4,7 +4,8 @@
 //   {"event":"__window","payload":"ready"}   the page asked to be shown
 //   {"event":"__exit","payload":N}           the program ends with status N
 //   {"event":"__dialog","payload":{...}}     the folder dialog was opened
-// The folder dialog answers from KS_HARNESS_PICK (unset: cancelled).
+// The folder dialog answers from KS_HARNESS_PICK (unset: cancelled). It follows
+// the build's payload like the setup; without one it runs the demo back-end.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,11 +17,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/switches.h"
-#include "main/dispatcher.h"
-#include "main/setup_state.h"
-#include "main/startup.h"
+#include "main/backend/backend.h"
+#include "main/backend/dispatcher.h"
+#include "main/backend/setup_state.h"
 #include "payload/embedded.h"
 #include "sys/process.h"
+#include "sys/shell.h"
 #include "sys/wide.h"
 
 namespace {
@@ -119,9 +121,10 @@ int main() {
 
   const auto args = ks::command_line_arguments();
   ks::SetupState state(ks::parse_switches(args), *payload, ks::choose_language(), webview_data_dir());
+  const std::unique_ptr<ks::Backend> backend = ks::choose_backend(state);
   HarnessShell shell(out);
   HarnessFolderDialog dialog(out);
-  ks::Dispatcher dispatcher(state, shell, dialog);
+  ks::Dispatcher dispatcher(state, *backend, shell, dialog);
 
   // Bytes, not console text: requests are UTF-8 and must arrive unchanged.
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -47,6 +47,14 @@ TEST(Container, AnyOrderWhiteSpaceAndExtraMembersParse) {
   EXPECT_EQ((*result)->product.size, 18446744073709551615ull);
 }
 
+TEST(Container, RepeatedUnknownMembersAreSkipped) {
+  std::string manifest = kGood;
+  manifest.insert(1, R"("x-note":1,"x-note":2,)");
+  const auto result = read_payload_from(container(manifest));
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  EXPECT_EQ((*result)->product.name, "Korvena Reza");
+}
+
 TEST(Container, DamagedContainersNameTheirFault) {
   const std::string good = kGood;
   auto replace = [&](std::string_view from, std::string_view to) {
@@ -78,9 +86,12 @@ TEST(Container, DamagedContainersNameTheirFault) {
 }
 
 // These members become file and folder names that uninstall deletes with
-// everything inside: anything that could act as a path is refused.
+// everything inside: anything that could act as a path, that the system would
+// trim to another name, or that opens a device is refused.
 TEST(Container, NamesThatCouldActAsPathsAreRefused) {
-  const char* bad_values[] = {"", ".", "..", "a\\b", "a/b", "C:", "a*", "a?", "a\\\"b", "<a>", "a|b", "a\\u0001b"};
+  const char* bad_values[] = {"", ".", "..", "a\\b", "a/b", "C:", "a*", "a?", "a\\\"b", "<a>", "a|b", "a\\u0001b",
+                              "...", " ", " . ", "a.", "a ", "CON", "nul", "Aux.txt", "COM1", "lpt9.exe", "PRN .x",
+                              "CONIN$", "COM\u00B9"};
   for (const char* member : {"name", "exe", "identifier"}) {
     for (const char* value : bad_values) {
       std::string manifest = kGood;
@@ -92,6 +103,17 @@ TEST(Container, NamesThatCouldActAsPathsAreRefused) {
       EXPECT_EQ(result.error(), std::string("Kurulum dosyası bozuk: member \"") + member + "\" is not a valid file name")
           << value;
     }
+  }
+}
+
+TEST(Container, NamesCloseToReservedOnesAreAccepted) {
+  for (const char* value : {"CONSOLE", "com10", "LPT0", "a.b", ".hidden", "Nul-x", "a b"}) {
+    std::string manifest = kGood;
+    const std::string key = "\"name\":\"";
+    const size_t at = manifest.find(key) + key.size();
+    manifest.replace(at, manifest.find('"', at) - at, value);
+    const auto result = read_payload_from(container(manifest));
+    EXPECT_TRUE(result && *result) << value << ": " << (result ? "" : result.error());
   }
 }
 

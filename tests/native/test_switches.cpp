@@ -40,6 +40,11 @@ TEST(Switches, EmptyDirKeepsTheEarlierFolder) {
   EXPECT_FALSE(parse({u"/D="}).dir);
   EXPECT_FALSE(parse({u"/D=", u"\"", u" \u00A0"}).dir);
   EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/D=\"\""}).dir, "C:\\A");
+  // An empty /INSTDIR= is no folder either: the relaunch once wrote it, and the
+  // uninstaller then worked in its working folder.
+  EXPECT_FALSE(parse({u"/INSTDIR="}).dir);
+  EXPECT_FALSE(parse({u"/INSTDIR=\"\""}).dir);
+  EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/INSTDIR="}).dir, "C:\\A");
 }
 
 TEST(Switches, InstdirTakesOneArgumentAndLaterOnesReplaceIt) {

@@ -13,8 +13,8 @@ import { chromium } from 'playwright-core';
 const here = dirname(fileURLToPath(import.meta.url));
 export const repo = join(here, '..', '..');
 export const uiDir = join(repo, 'ui');
-export const csp = readFileSync(join(repo, 'src', 'main', 'page_csp.txt'), 'utf8');
-export const bridgeScript = readFileSync(join(repo, 'src', 'main', 'bridge.js'), 'utf8');
+export const csp = readFileSync(join(repo, 'src', 'main', 'window', 'page_csp.txt'), 'utf8');
+export const bridgeScript = readFileSync(join(repo, 'src', 'main', 'window', 'bridge.js'), 'utf8');
 export const screenshotDir = join(repo, 'build', 'page-screenshots');
 
 const TYPES = {

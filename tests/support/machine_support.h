@@ -3,6 +3,7 @@
 // waiting for processes and windows, reading shell links back.
 #include <windows.h>
 #include <shlobj.h>
+#include <wrl/client.h>
 
 #include <chrono>
 #include <filesystem>
@@ -58,15 +59,11 @@ struct LinkProperties {
 inline LinkProperties read_link(const std::filesystem::path& lnk) {
   const ComApartment apartment;
   LinkProperties out;
-  IShellLinkW* raw = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&raw))))
+  Microsoft::WRL::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
     return out;
-  unique_com<IShellLinkW> link(raw);
-  IPersistFile* raw_file = nullptr;
-  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&raw_file));
-  unique_com<IPersistFile> file(raw_file);
-  if (!file || FAILED(file->Load(lnk.c_str(), STGM_READ))) return out;
+  Microsoft::WRL::ComPtr<IPersistFile> file;
+  if (FAILED(link.As(&file)) || FAILED(file->Load(lnk.c_str(), STGM_READ))) return out;
   out.loaded = true;
   wchar_t buffer[MAX_PATH * 2] = {};
   if (SUCCEEDED(link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) out.target = buffer;

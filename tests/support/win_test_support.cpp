@@ -72,7 +72,7 @@ HANDLE start_impl(const std::filesystem::path& exe, const std::vector<std::strin
   }
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(exe_w.c_str(), line.data(), nullptr, nullptr, out != nullptr, CREATE_UNICODE_ENVIRONMENT,
-                      env.data(), nullptr, &si, &pi))
+                      env.data(), options.working_dir.empty() ? nullptr : options.working_dir.c_str(), &si, &pi))
     return nullptr;
   CloseHandle(pi.hThread);
   return pi.hProcess;
@@ -173,6 +173,17 @@ bool reg_key_exists(const std::wstring& key) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
   RegCloseKey(k);
   return true;
+}
+
+WorkingFolder::WorkingFolder(const std::filesystem::path& folder) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+  saved_.assign(buffer, n < MAX_PATH ? n : 0);
+  SetCurrentDirectoryW(folder.c_str());
+}
+
+WorkingFolder::~WorkingFolder() {
+  if (!saved_.empty()) SetCurrentDirectoryW(saved_.c_str());
 }
 
 }  // namespace ks::test

@@ -33,6 +33,7 @@ struct RunOptions {
   std::map<std::wstring, std::wstring> env;  // added to (or replacing in) this process's environment
   std::chrono::milliseconds timeout{120000};
   bool capture = false;  // capture standard output and error
+  std::filesystem::path working_dir;  // empty: this process's own
 };
 
 // Runs the program with the arguments quoted as the system splits them, waits for it.
@@ -49,6 +50,18 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Makes `folder` this process's working folder until the end of scope.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::filesystem::path& folder);
+  ~WorkingFolder();
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::wstring saved_;
 };
 
 std::string read_text_file(const std::filesystem::path& path);

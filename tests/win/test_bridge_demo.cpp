@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "harness_session.h"
-#include "main/setup_state.h"
+#include "main/backend/setup_state.h"
 #include "sys/wide.h"
 #include "win_test_support.h"
 

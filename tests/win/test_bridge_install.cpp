@@ -4,7 +4,7 @@
 
 
 #include "harness_session.h"
-#include "main/setup_state.h"
+#include "main/backend/setup_state.h"
 #include "ops/locations.h"
 #include "product_traces.h"
 #include "sys/wide.h"
@@ -106,6 +106,39 @@ TEST_F(BridgeInstall, UninstallWithRemoveDataDeletesTheDataFolders) {
   EXPECT_NE(std::find(steps.begin(), steps.end(), "data"), steps.end());
   EXPECT_FALSE(std::filesystem::exists(roaming));
   EXPECT_FALSE(std::filesystem::exists(local));
+}
+
+TEST_F(BridgeInstall, ReadOnlyDataFilesAreRemovedToo) {
+  HarnessSession session(test::harness_exe());
+  ASSERT_TRUE(session.call("install", install_args(dir_, false, false)).ok());
+  const auto roaming = *roaming_data_path(kProduct);
+  std::filesystem::create_directories(join(roaming, "yedek"));
+  for (const char* name : {"envanter.db", "yedek\\eski.db"}) {
+    const auto file = join(roaming, name);
+    test::write_text_file(file, "veri");
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  const auto uninstall = session.call("uninstall", uninstall_args(true, false));
+  EXPECT_TRUE(uninstall.ok()) << uninstall.answer.dump();
+  EXPECT_FALSE(std::filesystem::exists(roaming));
+}
+
+// The folder comes from the page; one that is not a full path would land in the
+// harness's working folder and be registered as such.
+TEST_F(BridgeInstall, FolderThatIsNotAFullPathIsRefusedBeforeAnythingIsMade) {
+  const test::WorkingFolder here(scratch_.path());
+  HarnessSession session(test::harness_exe());
+  const std::pair<const char*, const char*> cases[] = {
+      {"rel", "Kurulum klasörü tam bir yol değil: rel"},
+      {"", "Kurulum klasörü belirtilmemiş."},
+  };
+  for (const auto& [dir, text] : cases) {
+    const auto install = session.call("install", Json{{"dir", dir}, {"desktop", true}, {"closeApp", false}});
+    EXPECT_EQ(install.answer["err"], (Json{{"code", "FAILED"}, {"message", text}})) << install.answer.dump();
+    EXPECT_TRUE(install.events.empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path()));
+  EXPECT_FALSE(test::reg_key_exists(uninstall_key_path(kProduct)));
 }
 
 TEST_F(BridgeInstall, SecondJobIsRefusedAtOnceAndQuitWaits) {

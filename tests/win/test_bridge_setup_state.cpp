@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness_session.h"
-#include "main/setup_state.h"
+#include "main/backend/setup_state.h"
 #include "ops/locations.h"
 #include "product_traces.h"
 #include "sys/shell.h"

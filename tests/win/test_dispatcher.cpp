@@ -1,5 +1,6 @@
-// The dispatcher in this process with a recording shell: what the harness
-// cannot show from outside (the busy flag's timing, a shell that fails).
+// The dispatcher in this process with a recording shell and a scripted
+// back-end: what the harness cannot show from outside (the busy flag's
+// timing, a shell that fails, a back-end that refuses).
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -7,8 +8,9 @@
 #include <stdexcept>
 
 #include "harness_session.h"
-#include "main/dispatcher.h"
-#include "main/setup_state.h"
+#include "main/backend/backend.h"
+#include "main/backend/dispatcher.h"
+#include "main/backend/setup_state.h"
 
 namespace ks {
 namespace {
@@ -56,18 +58,58 @@ class ThrowingDialog final : public FolderDialog {
   }
 };
 
-SetupState demo_state() { return SetupState({}, std::nullopt, "tr", L"C:\\nowhere"); }
+// A back-end whose jobs send `events` progress events and then wait, when
+// asked to, until the test lets them end with `outcome`.
+class ScriptedBackend final : public Backend {
+ public:
+  int events = 3;
+  JobResult outcome;
+  std::expected<void, std::string> launched;
+  bool hold_jobs = false;
+
+  void release() {
+    std::lock_guard lock(lock_);
+    released_ = true;
+    release_.notify_all();
+  }
+
+  std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState&) override {
+    return nlohmann::ordered_json{{"mode", "install"}};
+  }
+  JobResult install(SetupState&, const InstallRequest&, const ProgressSink& progress) override { return run(progress); }
+  JobResult uninstall(SetupState&, const UninstallRequest&, const ProgressSink& progress) override {
+    return run(progress);
+  }
+  std::expected<void, std::string> launch(const SetupState&) override { return launched; }
+
+ private:
+  JobResult run(const ProgressSink& progress) {
+    for (int n = 1; n <= events; ++n) progress("files", n / static_cast<double>(events));
+    std::unique_lock lock(lock_);
+    if (hold_jobs) release_.wait(lock, [&] { return released_; });
+    return outcome;
+  }
+
+  std::mutex lock_;
+  std::condition_variable release_;
+  bool released_ = false;
+};
+
+SetupState demo_state() { return SetupState({}, std::nullopt, Language::turkish, L"C:\\nowhere"); }
 
 TEST(Dispatcher, BusyIsClearedBeforeTheJobAnswers) {
-  SetEnvironmentVariableW(L"KS_DEMO", nullptr);
   auto state = demo_state();
   RecordingShell shell(state);
   ThrowingDialog dialog;
-  Dispatcher dispatcher(state, shell, dialog);
+  ScriptedBackend backend;
+  backend.hold_jobs = true;
+  Dispatcher dispatcher(state, backend, shell, dialog);
 
   dispatcher.handle(R"({"id":1,"cmd":"install","args":{"dir":"C:\\x","desktop":true,"closeApp":false}})");
   EXPECT_TRUE(state.busy());  // the close guard's view while the job runs
   dispatcher.handle(R"({"id":2,"cmd":"quit"})");
+  ASSERT_TRUE(shell.wait_answers(1));
+  backend.release();
   ASSERT_TRUE(shell.wait_answers(2));
   dispatcher.wait_for_tasks();
   EXPECT_TRUE(shell.exits.empty());
@@ -80,26 +122,50 @@ TEST(Dispatcher, BusyIsClearedBeforeTheJobAnswers) {
 }
 
 TEST(Dispatcher, JobGoesOnWhenItsEventsCannotBeDelivered) {
-  SetEnvironmentVariableW(L"KS_DEMO", L"error");
   auto state = demo_state();
   RecordingShell shell(state);
   shell.fail_events = true;
   ThrowingDialog dialog;
+  ScriptedBackend backend;
+  backend.events = 40;
+  backend.outcome = std::unexpected(failed_error("disk full"));
   {
-    Dispatcher dispatcher(state, shell, dialog);
+    Dispatcher dispatcher(state, backend, shell, dialog);
     dispatcher.handle(R"({"id":"a","cmd":"install","args":{"dir":"C:\\x","desktop":true,"closeApp":true}})");
   }  // the dispatcher waits for its tasks before it goes
-  SetEnvironmentVariableW(L"KS_DEMO", nullptr);
-  EXPECT_EQ(shell.messages.size(), 42u);
-  EXPECT_EQ(shell.messages.back()["err"]["code"], "FAILED");
+  EXPECT_EQ(shell.messages.size(), 41u);
+  EXPECT_EQ(shell.messages.back(), (Json{{"id", "a"}, {"err", {{"code", "FAILED"}, {"message", "disk full"}}}}));
   EXPECT_FALSE(state.busy());
+}
+
+TEST(Dispatcher, BackEndRefusalsBecomeTheirAnswers) {
+  auto state = demo_state();
+  RecordingShell shell(state);
+  ThrowingDialog dialog;
+  ScriptedBackend backend;
+  backend.events = 0;
+  backend.outcome = std::unexpected(app_running_error());
+  backend.launched = std::unexpected(std::string("C:\\x\\app.exe: yok"));
+  Dispatcher dispatcher(state, backend, shell, dialog);
+
+  dispatcher.handle(R"({"id":1,"cmd":"uninstall","args":{"removeData":true,"closeApp":false}})");
+  dispatcher.wait_for_tasks();
+  dispatcher.handle(R"({"id":2,"cmd":"launch"})");
+  dispatcher.handle(R"({"id":3,"cmd":"setup_state"})");
+  EXPECT_EQ(shell.messages, (std::vector<Json>{
+                                Json{{"id", 1}, {"err", {{"code", "APP_RUNNING"}, {"message", ""}}}},
+                                Json{{"id", 2}, {"err", "C:\\x\\app.exe: yok"}},
+                                Json{{"id", 3}, {"ok", {{"mode", "install"}}}},
+                            }));
+  EXPECT_TRUE(shell.exits.empty());  // a launch that failed does not end the program
 }
 
 TEST(Dispatcher, FailureInsideATaskBecomesItsAnswer) {
   auto state = demo_state();
   RecordingShell shell(state);
   ThrowingDialog dialog;
-  Dispatcher dispatcher(state, shell, dialog);
+  ScriptedBackend backend;
+  Dispatcher dispatcher(state, backend, shell, dialog);
   dispatcher.handle(R"({"id":5,"cmd":"pick_dir","args":{"current":""}})");
   ASSERT_TRUE(shell.wait_answers(1));
   const auto& answer = shell.messages.back();
@@ -112,7 +178,8 @@ TEST(Dispatcher, ReadyShowsTheWindow) {
   auto state = demo_state();
   RecordingShell shell(state);
   ThrowingDialog dialog;
-  Dispatcher dispatcher(state, shell, dialog);
+  ScriptedBackend backend;
+  Dispatcher dispatcher(state, backend, shell, dialog);
   dispatcher.handle(R"({"id":1,"cmd":"ready","args":{}})");
   EXPECT_EQ(shell.shown, 1);
   EXPECT_EQ(shell.messages, std::vector<Json>{(Json{{"id", 1}, {"ok", nullptr}})});

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "main/folder_dialog.h"
+#include "main/window/folder_dialog.h"
 #include "sys/handle.h"
 #include "sys/wide.h"
 #include "win_test_support.h"

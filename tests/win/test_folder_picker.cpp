@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "harness_session.h"
-#include "main/folder_picker.h"
-#include "main/setup_state.h"
+#include "main/backend/folder_picker.h"
+#include "main/backend/setup_state.h"
 #include "sys/wide.h"
 #include "win_test_support.h"
 
@@ -118,7 +118,7 @@ TEST(PickInstallDir, AnswersRefusesAndCancelsInThePagesLanguage) {
   ScriptedDialog dialog;
 
   dialog.answer = std::optional<std::filesystem::path>(scratch.path());
-  auto picked = pick_install_dir(dialog, display(join(scratch.path(), "yok\\Korvena Reza")), product, "tr");
+  auto picked = pick_install_dir(dialog, display(join(scratch.path(), "yok\\Korvena Reza")), product, Language::turkish);
   ASSERT_TRUE(picked.has_value()) << picked.error();
   EXPECT_EQ(*picked, display(join(scratch.path(), "Korvena Reza")));
   EXPECT_EQ(dialog.title, "Kurulum klasörünü seçin");
@@ -126,22 +126,22 @@ TEST(PickInstallDir, AnswersRefusesAndCancelsInThePagesLanguage) {
   EXPECT_FALSE(std::filesystem::exists(join(scratch.path(), "Korvena Reza")));  // nothing created
 
   dialog.answer = std::optional<std::filesystem::path>(std::filesystem::path(L"Z:\\proc"));
-  picked = pick_install_dir(dialog, "", product, "tr");
+  picked = pick_install_dir(dialog, "", product, Language::turkish);
   EXPECT_EQ(picked, std::unexpected(std::string(
                         "Bu klasöre yazılamıyor (yönetici izni gerektiriyor olabilir). Başka bir klasör seçin.")));
   EXPECT_EQ(dialog.start, std::nullopt);
-  picked = pick_install_dir(dialog, "", product, "en");
+  picked = pick_install_dir(dialog, "", product, Language::english);
   EXPECT_EQ(picked, std::unexpected(std::string(
                         "Can't write to this folder (it may need administrator rights). Choose another folder.")));
   EXPECT_EQ(dialog.title, "Choose the install folder");
 
   dialog.answer = std::optional<std::filesystem::path>();
-  picked = pick_install_dir(dialog, "", product, "en");
+  picked = pick_install_dir(dialog, "", product, Language::english);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(*picked, std::nullopt);
 
   dialog.answer = std::unexpected(std::string("Belirtilmemiş hata (0x80004005)"));
-  picked = pick_install_dir(dialog, "", product, "tr");
+  picked = pick_install_dir(dialog, "", product, Language::turkish);
   EXPECT_EQ(picked, std::unexpected(std::string("Belirtilmemiş hata (0x80004005)")));
 }
 

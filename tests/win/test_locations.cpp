@@ -92,6 +92,23 @@ TEST_F(Locations, FolderFromTheCommandLineWinsAndTheInstalledCopyIsStillReported
   EXPECT_EQ(found->dir, dir);
 }
 
+// A relative folder depends on the working folder of whoever starts the setup:
+// registered, it is no installation; given, it is refused.
+TEST_F(Locations, RelativeFoldersAreNeverUsed) {
+  const WorkingFolder here(scratch.path());
+  set_uninstall_value(L"InstallLocation", "Korvena Reza");
+  EXPECT_FALSE(read_installed(product));
+  set_app_key("Korvena Reza");
+  EXPECT_FALSE(read_installed(product));
+
+  for (const char* given : {"relinst", "Korvena Reza", "C:relinst", "\\relinst"}) {
+    const auto resolved = resolve_install_dir(given, product);
+    ASSERT_FALSE(resolved) << given;
+    EXPECT_EQ(resolved.error(), std::string("Kurulum klasörü tam bir yol değil: ") + given);
+  }
+  EXPECT_TRUE(resolve_install_dir("\\\\server\\share\\Korvena", product));
+}
+
 TEST_F(Locations, PublisherWithABackslashNestsItsKeys) {
   Product nested = product;
   nested.publisher = product.publisher + "\\Alt Birim";

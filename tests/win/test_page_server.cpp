@@ -5,9 +5,10 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
-#include "main/page_files.h"
-#include "main/page_server.h"
+#include "main/window/page_files.h"
+#include "main/window/page_server.h"
 #include "win_test_support.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(PageServer, EmbedsExactlyThePageFiles) {
 }
 
 TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
-  const std::string csp_file = source_file("src/main/page_csp.txt");
+  const std::string csp_file = source_file("src/main/window/page_csp.txt");
   const std::string policy = csp_file.substr(0, csp_file.find_first_of("\r\n"));
   ASSERT_TRUE(policy.starts_with("default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'"))
       << policy;
@@ -117,9 +118,49 @@ TEST(PageServer, AnythingElseIsNotFound) {
 }
 
 TEST(PageServer, BridgeScriptIsTheFileInTheTree) {
-  const std::string bridge = source_file("src/main/bridge.js");
+  const std::string bridge = source_file("src/main/window/bridge.js");
   ASSERT_FALSE(bridge.empty());
   EXPECT_TRUE(ks::embedded_bridge_script() == bridge);
+}
+
+// The view stays on the page: a dropped file or link, a script or a link in a
+// foreign document never takes it elsewhere, and only the page's own document
+// reaches the back-end.
+TEST(PagePolicy, OnlyThePagesOriginIsShown) {
+  const std::pair<std::string, bool> cases[] = {
+      {kOrigin + "/index.html", true},
+      {kOrigin + "/", true},
+      {kOrigin, true},
+      {kOrigin + "/index.html?x=1#y", true},
+      {kOrigin + ".evil.example/index.html", false},
+      {kOrigin + "@evil.example/", false},
+      {"http://korvena-kurulum.example/index.html", false},
+      {"file:///C:/Users/u/Downloads/drop.html", false},
+      {"https://korvena.example/", false},
+      {"about:blank", false},
+      {"data:text/html,<script>chrome.webview.postMessage(1)</script>", false},
+      {"", false},
+  };
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(ks::is_page_address(uri), allowed) << uri;
+}
+
+TEST(PagePolicy, MessagesAreRoutedOnlyFromThePage) {
+  using ks::PageMessageRoute;
+  const std::string page = kOrigin + "/index.html";
+  const std::string install = R"({"id":1,"cmd":"uninstall","args":{"removeData":true}})";
+  const std::tuple<std::string, std::string, PageMessageRoute> cases[] = {
+      {page, install, PageMessageRoute::command},
+      {page, R"({"host":"minimize"})", PageMessageRoute::minimise},
+      {page, R"({"host":"drag"})", PageMessageRoute::drag},
+      {page, R"({"host":"close"})", PageMessageRoute::ignore},
+      {page, "not json", PageMessageRoute::command},  // the dispatcher answers what it cannot read
+      {"file:///C:/Users/u/Downloads/drop.html", install, PageMessageRoute::ignore},
+      {kOrigin + ".evil.example/", install, PageMessageRoute::ignore},
+      {"file:///C:/Users/u/Downloads/drop.html", R"({"host":"drag"})", PageMessageRoute::ignore},
+      {"", install, PageMessageRoute::ignore},
+  };
+  for (const auto& [source, json, route] : cases)
+    EXPECT_EQ(ks::route_page_message(source, json), route) << source << " " << json;
 }
 
 }  // namespace

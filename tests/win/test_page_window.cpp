@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include "main/page_window.h"
-#include "main/webview2/loader.h"
+#include "main/window/page_window.h"
+#include "main/window/webview2/loader.h"
 #include "sys/wide.h"
 #include "win_test_support.h"
 
@@ -184,6 +184,40 @@ TEST_F(RuntimeLoader, FindsTheRegisteredDllMachineWideFirst) {
   // Older than the oldest runtime the interface works with: the user's one is taken.
   register_folder(HKEY_LOCAL_MACHINE, join(scratch_.path(), "machine\\85.0.564.44"));
   EXPECT_EQ(webview2::find_runtime_dll().value(), join(user, "EBWebView\\x64\\EmbeddedBrowserWebView.dll"));
+}
+
+TEST_F(RuntimeLoader, PrefersARuntimeThatIsThereOverAStaleRegistration) {
+  const auto dll_in = [](const std::filesystem::path& folder) {
+    return join(folder, "EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+  };
+  const auto place = [](const std::filesystem::path& dll) {
+    std::filesystem::create_directories(dll.parent_path());
+    test::write_text_file(dll, "MZ");
+  };
+  const auto stale = join(scratch_.path(), "machine\\121.0.2277.83");  // its library is gone
+  const auto user = join(scratch_.path(), "user\\120.0.2210.91");
+  register_folder(HKEY_LOCAL_MACHINE, stale);
+  register_folder(HKEY_CURRENT_USER, user);
+  EXPECT_EQ(webview2::find_runtime_dll().value(), dll_in(stale));  // nothing there: the first is named
+  place(dll_in(user));
+  EXPECT_EQ(webview2::find_runtime_dll().value(), dll_in(user));
+
+  // A folder whose name is not a version is no registration at all.
+  register_folder(HKEY_CURRENT_USER, join(scratch_.path(), "user\\current"));
+  place(dll_in(join(scratch_.path(), "user\\current")));
+  EXPECT_EQ(webview2::find_runtime_dll().value(), dll_in(stale));
+
+  // Unregistered runtimes under Program Files count as the runtime check counts them: the newest first.
+  clear();
+  wchar_t saved[MAX_PATH] = L"";
+  const DWORD saved_length = GetEnvironmentVariableW(L"ProgramFiles", saved, MAX_PATH);
+  const auto application = join(scratch_.path(), "pf\\Microsoft\\EdgeWebView\\Application");
+  SetEnvironmentVariableW(L"ProgramFiles", join(scratch_.path(), "pf").c_str());
+  for (const char* version : {"119.0.2151.58", "120.0.2210.91", "not-a-version"})
+    place(dll_in(join(application, version)));
+  const auto found = webview2::find_runtime_dll();
+  SetEnvironmentVariableW(L"ProgramFiles", saved_length ? saved : nullptr);
+  EXPECT_EQ(found.value(), dll_in(join(application, "120.0.2210.91")));
 }
 
 TEST_F(RuntimeLoader, AMissingOrBrokenDllIsAnErrorNamingIt) {

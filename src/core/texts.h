@@ -1,0 +1,23 @@
+#pragma once
+// The few texts the native side shows itself, in the user's language; the
+// page has its own.
+#include <string_view>
+
+namespace ks {
+
+enum class Language { turkish, english };
+
+// "tr" or "en", as the page reads it.
+[[nodiscard]] std::string_view language_code(Language language);
+
+struct NativeTexts {
+  std::string_view message_box_caption;
+  std::string_view window_title;
+  std::string_view runtime_missing;
+  std::string_view folder_dialog_title;
+  std::string_view folder_not_writable;
+};
+
+[[nodiscard]] const NativeTexts& texts(Language language);
+
+}  // namespace ks

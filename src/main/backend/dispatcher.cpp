@@ -1,0 +1,201 @@
+#include "main/backend/dispatcher.h"
+
+#include <exception>
+
+#include "main/backend/folder_picker.h"
+#include "sys/handle.h"
+#include "sys/shell.h"
+#include "sys/wide.h"
+
+namespace ks {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A missing or mistyped argument; the command itself does not run.
+struct ArgumentError {
+  std::string text;
+};
+
+enum class ArgType { string, boolean };
+
+const json& argument(const std::string& command, const json& args, const char* name, ArgType type) {
+  const auto it = args.find(name);
+  const char* wanted = type == ArgType::string ? "a string" : "a boolean";
+  if (it == args.end())
+    throw ArgumentError{"command " + command + ": missing argument \"" + name + "\" (" + wanted + ")"};
+  const bool fits = type == ArgType::string ? it->is_string() : it->is_boolean();
+  if (!fits) throw ArgumentError{"command " + command + ": argument \"" + name + "\" must be " + wanted};
+  return *it;
+}
+
+std::string string_arg(const std::string& command, const json& args, const char* name) {
+  return argument(command, args, name, ArgType::string).get<std::string>();
+}
+bool bool_arg(const std::string& command, const json& args, const char* name) {
+  return argument(command, args, name, ArgType::boolean).get<bool>();
+}
+
+json command_error_json(const CommandError& error) {
+  return json{{"code", error.code}, {"message", error.message}};
+}
+
+std::string task_failure_text(std::string_view what) {
+  return "Görev beklenmedik biçimde sona erdi: " + std::string(what);
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(SetupState& state, Backend& backend, WindowShell& shell, FolderDialog& dialog)
+    : state_(state), backend_(backend), shell_(shell), dialog_(dialog) {}
+
+Dispatcher::~Dispatcher() { wait_for_tasks(); }
+
+void Dispatcher::wait_for_tasks() {
+  while (true) {
+    std::vector<std::thread> running;
+    {
+      std::lock_guard lock(tasks_lock_);
+      running.swap(tasks_);
+    }
+    if (running.empty()) return;
+    for (auto& task : running) task.join();
+  }
+}
+
+void Dispatcher::send(const json& message) {
+  // A message that cannot be delivered is lost; it must not take the process or a job down with it.
+  try {
+    // Texts from the system are already in display form; replace anything else rather than fail.
+    shell_.post_to_page(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  } catch (...) {
+  }
+}
+
+void Dispatcher::answer(const json& id, json ok) { send(json{{"id", id}, {"ok", std::move(ok)}}); }
+
+void Dispatcher::reject(const json& id, json err) { send(json{{"id", id}, {"err", std::move(err)}}); }
+
+void Dispatcher::handle(std::string_view request_json) {
+  json id = nullptr;
+  try {
+    const json request = json::parse(request_json, nullptr, /*allow_exceptions=*/false);
+    if (request.is_discarded()) return reject(nullptr, "request is not valid JSON");
+    if (!request.is_object()) return reject(nullptr, "request is not a JSON object");
+    if (const auto it = request.find("id"); it != request.end()) id = *it;
+    if (id.is_null()) return reject(nullptr, "request has no id");
+    const auto cmd = request.find("cmd");
+    if (cmd == request.end() || !cmd->is_string()) return reject(id, "request has no command name");
+    json args = json::object();
+    if (const auto it = request.find("args"); it != request.end() && !it->is_null()) {
+      if (!it->is_object()) return reject(id, "command " + cmd->get<std::string>() + ": arguments must be an object");
+      args = *it;
+    }
+    dispatch(id, cmd->get<std::string>(), args);
+  } catch (const ArgumentError& e) {
+    reject(id, e.text);
+  } catch (const std::exception& e) {
+    reject(id, std::string("request failed: ") + e.what());
+  } catch (...) {
+    reject(id, "request failed");
+  }
+}
+
+void Dispatcher::dispatch(const json& id, const std::string& command, const json& args) {
+  if (command == "setup_state") {
+    auto record = backend_.setup_record(state_);
+    if (record) return answer(id, std::move(*record));
+    return reject(id, record.error());
+  }
+
+  if (command == "install") {
+    const InstallRequest request{path_from_text(string_arg(command, args, "dir")), bool_arg(command, args, "desktop"),
+                                 bool_arg(command, args, "closeApp")};
+    return start_job(id, [this, request](const ProgressSink& progress) {
+      return backend_.install(state_, request, progress);
+    });
+  }
+
+  if (command == "uninstall") {
+    const UninstallRequest request{bool_arg(command, args, "removeData"), bool_arg(command, args, "closeApp")};
+    return start_job(id, [this, request](const ProgressSink& progress) {
+      return backend_.uninstall(state_, request, progress);
+    });
+  }
+
+  if (command == "launch") {
+    auto launched = backend_.launch(state_);
+    if (!launched) return reject(id, launched.error());
+    shell_.exit(0);
+    return answer(id, nullptr);
+  }
+
+  if (command == "quit") {
+    if (!state_.busy()) shell_.exit(0);
+    return answer(id, nullptr);
+  }
+
+  if (command == "pick_dir") {
+    const std::string current = string_arg(command, args, "current");
+    return start_task([this, id, current] {
+      try {
+        const ComApartment apartment;  // the dialog needs a single-threaded apartment
+        auto picked = pick_install_dir(dialog_, current, state_.product(), state_.lang());
+        if (!picked) return reject(id, picked.error());
+        if (!*picked) return answer(id, nullptr);
+        answer(id, **picked);
+      } catch (const std::exception& e) {
+        reject(id, task_failure_text(e.what()));
+      } catch (...) {
+        reject(id, task_failure_text("bilinmeyen hata"));
+      }
+    });
+  }
+
+  if (command == "open_site") {
+    open_url(state_.product().url);
+    return answer(id, nullptr);
+  }
+
+  if (command == "ready") {
+    shell_.show_and_focus();
+    return answer(id, nullptr);
+  }
+
+  reject(id, "unknown command: " + command);
+}
+
+void Dispatcher::start_job(const json& id, std::function<JobResult(const ProgressSink&)> job) {
+  if (!state_.try_begin_job()) return reject(id, command_error_json(failed_error("busy")));
+
+  const ProgressSink progress = [this](std::string_view step, double value) {
+    send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
+  };
+  auto run = [this, id, job = std::move(job), progress] {
+    JobResult result;
+    try {
+      result = job(progress);
+    } catch (const std::exception& e) {
+      result = std::unexpected(failed_error(task_failure_text(e.what())));
+    } catch (...) {
+      result = std::unexpected(failed_error(task_failure_text("bilinmeyen hata")));
+    }
+    // Cleared before the answer, so the page may quit as soon as it has it.
+    state_.end_job();
+    if (result) return answer(id, nullptr);
+    reject(id, command_error_json(result.error()));
+  };
+  try {
+    start_task(std::move(run));
+  } catch (const std::exception& e) {
+    state_.end_job();
+    reject(id, command_error_json(failed_error(task_failure_text(e.what()))));
+  }
+}
+
+void Dispatcher::start_task(std::function<void()> task) {
+  std::lock_guard lock(tasks_lock_);
+  tasks_.emplace_back(std::move(task));
+}
+
+}  // namespace ks

@@ -1,0 +1,51 @@
+#pragma once
+// Turns one page request {"id","cmd","args"} into exactly one answer
+// {"id","ok"} or {"id","err"}, and the jobs' progress into events, whatever
+// carries them (the web view or the test harness).
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main/backend/backend.h"
+#include "main/backend/setup_state.h"
+#include "main/backend/window_shell.h"
+
+namespace ks {
+
+class Dispatcher {
+ public:
+  Dispatcher(SetupState& state, Backend& backend, WindowShell& shell, FolderDialog& dialog);
+  // Waits for the tasks still running.
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // Called on the UI thread; long commands answer later from their own thread.
+  void handle(std::string_view request_json);
+  // Returns when every task started so far has answered.
+  void wait_for_tasks();
+
+ private:
+  using json = nlohmann::ordered_json;
+
+  void dispatch(const json& id, const std::string& command, const json& args);
+  void start_job(const json& id, std::function<JobResult(const ProgressSink&)> job);
+  void start_task(std::function<void()> task);
+  void answer(const json& id, json ok);
+  void reject(const json& id, json err);
+  void send(const json& message);
+
+  SetupState& state_;
+  Backend& backend_;
+  WindowShell& shell_;
+  FolderDialog& dialog_;
+  std::mutex tasks_lock_;
+  std::vector<std::thread> tasks_;
+};
+
+}  // namespace ks

@@ -1,0 +1,66 @@
+#include "main/backend/folder_picker.h"
+
+#include <windows.h>
+
+#include "core/text.h"
+#include "sys/files.h"
+#include "sys/handle.h"
+#include "sys/wide.h"
+
+namespace ks {
+namespace {
+
+// Walks upwards from `path` to the first one for which `accept` holds.
+template <typename Accept>
+std::optional<std::filesystem::path> nearest(std::filesystem::path path, Accept accept) {
+  while (!path.empty()) {
+    if (accept(path)) return path;
+    auto parent = path.parent_path();
+    if (parent == path) break;  // a root that does not exist
+    path = std::move(parent);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path install_folder_for(const std::filesystem::path& chosen, std::string_view product_name) {
+  std::filesystem::path last = chosen.filename();
+  // "C:\Apps\Korvena Reza\" still ends in the product's folder; a root has no last component.
+  if (last.empty() && chosen.has_relative_path()) last = chosen.parent_path().filename();
+  if (!last.empty() && equals_ignoring_ascii_case(display(last), product_name)) return chosen;
+  return join(chosen, product_name);
+}
+
+std::optional<std::filesystem::path> nearest_existing_folder(const std::filesystem::path& path) {
+  return nearest(path, is_folder);
+}
+
+bool can_create_files_in(const std::filesystem::path& folder) {
+  const auto existing = nearest(folder, path_exists);
+  if (!existing) return false;
+  const auto probe = join(*existing, ".korvena-yazma-denemesi-" + std::to_string(GetCurrentProcessId()));
+  const bool created = static_cast<bool>(
+      own_handle(CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  // Also when creation failed: a half-made probe must not stay behind.
+  DeleteFileW(probe.c_str());
+  return created;
+}
+
+std::expected<std::optional<std::string>, std::string> pick_install_dir(FolderDialog& dialog, std::string_view current,
+                                                                        const Product& product, Language lang) {
+  const NativeTexts& text = texts(lang);
+  const auto start = nearest_existing_folder(path_from_text(current));
+
+  auto picked = dialog.pick_folder(text.folder_dialog_title, start);
+  if (!picked) return std::unexpected(picked.error());
+  if (!*picked) return std::optional<std::string>();
+
+  const auto folder = install_folder_for(**picked, product.name);
+  if (!can_create_files_in(folder))
+    return std::unexpected(std::string(text.folder_not_writable));
+  return display(folder);
+}
+
+}  // namespace ks

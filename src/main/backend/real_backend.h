@@ -1,0 +1,15 @@
+#pragma once
+#include "main/backend/backend.h"
+
+namespace ks {
+
+// Installs, updates, uninstalls and starts the product of the setup's payload.
+class RealBackend final : public Backend {
+ public:
+  [[nodiscard]] std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState& state) override;
+  [[nodiscard]] JobResult install(SetupState& state, const InstallRequest& request, const ProgressSink& progress) override;
+  [[nodiscard]] JobResult uninstall(SetupState& state, const UninstallRequest& request, const ProgressSink& progress) override;
+  [[nodiscard]] std::expected<void, std::string> launch(const SetupState& state) override;
+};
+
+}  // namespace ks

@@ -1,0 +1,65 @@
+#include "main/backend/setup_state.h"
+
+
+namespace ks {
+
+Product builtin_product() {
+  Product product;
+  product.name = "Korvena Reza";
+  product.version = KS_VERSION;
+  product.exe = "korvena-zari.exe";
+  product.identifier = "com.davozaroruz.zari";
+  product.publisher = "DavozarOruz";
+  product.url = KS_PRODUCT_URL;
+  product.size = 7500000;
+  return product;
+}
+
+SetupState::SetupState(Switches switches, std::optional<Payload> payload, Language lang,
+                       std::filesystem::path webview_data_dir)
+    : switches_(std::move(switches)),
+      payload_(std::move(payload)),
+      product_(payload_ ? payload_->product : builtin_product()),
+      lang_(lang),
+      webview_data_dir_(std::move(webview_data_dir)),
+      demo_(!payload_) {}
+
+std::optional<std::filesystem::path> SetupState::last_install_dir() const {
+  std::lock_guard lock(last_install_dir_lock_);
+  return last_install_dir_;
+}
+
+void SetupState::set_last_install_dir(const std::filesystem::path& dir) {
+  std::lock_guard lock(last_install_dir_lock_);
+  last_install_dir_ = dir;
+}
+
+nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_view mode,
+                                         const std::optional<InstalledView>& installed, std::string_view relation,
+                                         std::string_view dir, bool desktop) {
+  using nlohmann::ordered_json;
+  const Product& product = state.product();
+  ordered_json record;
+  record["mode"] = mode;
+  record["passive"] = state.switches().passive;
+  record["update"] = state.switches().update;
+  record["restart"] = state.switches().restart;
+  record["lang"] = language_code(state.lang());
+  record["demo"] = state.demo();
+  record["product"] = ordered_json{
+      {"name", product.name}, {"version", product.version}, {"size", product.size}, {"url", product.url}};
+  if (installed) {
+    ordered_json copy;
+    copy["dir"] = installed->dir;
+    copy["version"] = installed->version ? ordered_json(*installed->version) : ordered_json(nullptr);
+    record["installed"] = std::move(copy);
+  } else {
+    record["installed"] = nullptr;
+  }
+  record["relation"] = relation;
+  record["dir"] = dir;
+  record["desktop"] = desktop;
+  return record;
+}
+
+}  // namespace ks

@@ -1,0 +1,68 @@
+#pragma once
+// What one run of the setup knows about itself, shared by every command and
+// worker: fixed at start-up except the last install folder and two flags.
+#include <atomic>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/switches.h"
+#include "core/texts.h"
+#include "payload/container.h"
+
+namespace ks {
+
+// The product a setup without payload pretends to install.
+Product builtin_product();
+
+class SetupState {
+ public:
+  SetupState(Switches switches, std::optional<Payload> payload, Language lang,
+             std::filesystem::path webview_data_dir);
+  SetupState(const SetupState&) = delete;
+  SetupState& operator=(const SetupState&) = delete;
+
+  const Switches& switches() const { return switches_; }
+  const Product& product() const { return product_; }
+  const std::optional<Payload>& payload() const { return payload_; }
+  Language lang() const { return lang_; }
+  const std::filesystem::path& webview_data_dir() const { return webview_data_dir_; }
+  bool demo() const { return demo_; }
+
+  // A plain read, enough for the close guard: a close that races the end of a job may win.
+  bool busy() const { return busy_.load(); }
+  // Admits one job at a time: false when another one holds the flag.
+  bool try_begin_job() { return !busy_.exchange(true); }
+  void end_job() { busy_.exchange(false); }
+
+  [[nodiscard]] std::optional<std::filesystem::path> last_install_dir() const;
+  void set_last_install_dir(const std::filesystem::path& dir);
+
+ private:
+  const Switches switches_;
+  const std::optional<Payload> payload_;
+  const Product product_;
+  const Language lang_;
+  const std::filesystem::path webview_data_dir_;
+  const bool demo_;
+  std::atomic<bool> busy_{false};
+  mutable std::mutex last_install_dir_lock_;
+  std::optional<std::filesystem::path> last_install_dir_;
+};
+
+struct InstalledView {
+  std::string dir;
+  std::optional<std::string> version;
+};
+
+// The record the page reads, its members in the page's order.
+nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_view mode,
+                                         const std::optional<InstalledView>& installed, std::string_view relation,
+                                         std::string_view dir, bool desktop);
+
+}  // namespace ks

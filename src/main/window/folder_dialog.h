@@ -1,0 +1,14 @@
+#pragma once
+#include "main/backend/window_shell.h"
+
+namespace ks {
+
+// The system's folder-selection dialog, without an owner window. The calling
+// thread must have entered a single-threaded COM apartment.
+class SystemFolderDialog final : public FolderDialog {
+ public:
+  [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
+      std::string_view title, const std::optional<std::filesystem::path>& start) override;
+};
+
+}  // namespace ks

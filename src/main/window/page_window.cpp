@@ -1,0 +1,315 @@
+#include "main/window/page_window.h"
+
+#include <shlwapi.h>
+
+#include <nlohmann/json.hpp>
+
+#include "main/window/page_files.h"
+#include "main/window/page_server.h"
+#include "main/window/webview2/handler.h"
+#include "main/window/webview2/loader.h"
+#include "sys/error_text.h"
+#include "sys/handle.h"
+#include "sys/wide.h"
+
+namespace ks {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+// Work handed to the UI thread; a posted text travels as an owned heap string.
+constexpr UINT kPostToPage = WM_APP + 1;  // lparam: std::string*
+constexpr UINT kShowAndFocus = WM_APP + 2;
+constexpr UINT kExit = WM_APP + 3;     // wparam: status
+constexpr UINT kFailure = WM_APP + 4;  // lparam: std::string*
+
+constexpr int kWindowFailureStatus = 101;
+constexpr int kEnvironmentAttempts = 3;
+constexpr COREWEBVIEW2_COLOR kWebViewBackground{255, GetRValue(kWindowBackground), GetGValue(kWindowBackground),
+                                                GetBValue(kWindowBackground)};
+
+bool post_text(HWND window, UINT message, std::string text) {
+  auto* owned = new std::string(std::move(text));
+  if (PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(owned))) return true;
+  delete owned;
+  return false;
+}
+
+std::string take_text(LPARAM lparam) {
+  std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(lparam));
+  return std::move(*owned);
+}
+
+bool retryable(HRESULT result) {
+  return result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && result != E_ABORT;
+}
+
+}  // namespace
+
+PageWindow::PageWindow(BusyFlag busy) : busy_(std::move(busy)) {}
+
+PageWindow::~PageWindow() {
+  if (controller_) controller_->Close();
+  if (!destroyed_) DestroyWindow(window_);
+}
+
+std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(std::string_view title, bool passive,
+                                                                          BusyFlag busy) {
+  std::unique_ptr<PageWindow> page(new PageWindow(std::move(busy)));
+  page->hook_ = [raw = page.get()](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+    return raw->on_message(message, wparam, lparam);
+  };
+  auto window = create_borderless_window(title, logical_client_size(passive), &page->hook_);
+  if (!window) return std::unexpected(window.error());
+  page->window_ = *window;
+  return page;
+}
+
+PageWindow::Outcome PageWindow::run() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return {status_, failure_};
+}
+
+void PageWindow::post_to_page(std::string json) { post_text(window_, kPostToPage, std::move(json)); }
+
+void PageWindow::show_and_focus() { PostMessageW(window_, kShowAndFocus, 0, 0); }
+
+void PageWindow::exit(int status) { PostMessageW(window_, kExit, static_cast<WPARAM>(status), 0); }
+
+void PageWindow::fail(std::string text) { post_text(window_, kFailure, std::move(text)); }
+
+std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kPostToPage: {
+      const std::string json = take_text(lparam);
+      // Before the page exists nothing can be waiting for an answer.
+      if (web_view_) web_view_->PostWebMessageAsJson(to_wide(json).c_str());
+      return 0;
+    }
+    case kShowAndFocus:
+      ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+      SetForegroundWindow(window_);
+      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      return 0;
+    case kExit:
+      status_ = static_cast<int>(wparam);
+      DestroyWindow(window_);
+      return 0;
+    case kFailure:
+      failure_ = take_text(lparam);
+      status_ = kWindowFailureStatus;
+      DestroyWindow(window_);
+      return 0;
+    case WM_CLOSE:
+      // The close guard: a job in progress keeps the window open.
+      if (!busy_ || !busy_()) DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      destroyed_ = true;
+      PostQuitMessage(status_);
+      return 0;
+    case WM_SIZE:
+      fit_web_view();
+      return 0;
+    case WM_MOVE:
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+void PageWindow::fit_web_view() {
+  if (!controller_ || destroyed_) return;
+  RECT bounds;
+  GetClientRect(window_, &bounds);
+  controller_->put_Bounds(bounds);
+}
+
+std::expected<void, std::string> PageWindow::start_web_view(const std::filesystem::path& user_data_folder) {
+  user_data_folder_ = user_data_folder;
+  ++environment_attempts_;
+  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
+  handler.Attach(webview2::EnvironmentCompleted::create([this](HRESULT result, ICoreWebView2Environment* environment) {
+    on_environment(result, environment);
+    return S_OK;
+  }));
+  return webview2::create_environment(user_data_folder_, handler.Get());
+}
+
+void PageWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+  if (FAILED(result) || !environment) {
+    if (FAILED(result) && retryable(result) && environment_attempts_ < kEnvironmentAttempts) {
+      if (auto again = start_web_view(user_data_folder_); !again) fail(again.error());
+      return;
+    }
+    fail("WebView2 ortamı oluşturulamadı: " + hresult_text(FAILED(result) ? result : E_POINTER));
+    return;
+  }
+  environment_ = environment;  // borrowed: the ComPtr takes its own reference
+  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+  handler.Attach(webview2::ControllerCompleted::create([this](HRESULT result, ICoreWebView2Controller* controller) {
+    on_controller(result, controller);
+    return S_OK;
+  }));
+  if (const HRESULT created = environment_->CreateCoreWebView2Controller(window_, handler.Get()); FAILED(created))
+    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(created));
+}
+
+void PageWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || !controller) {
+    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(FAILED(result) ? result : E_POINTER));
+    return;
+  }
+  controller_ = controller;
+  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_) {
+    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(FAILED(got) ? got : E_POINTER));
+    return;
+  }
+  configure_web_view();
+}
+
+void PageWindow::configure_web_view() {
+  // The page's own dark colour, so no white flashes before it is drawn.
+  ComPtr<ICoreWebView2Controller2> controller2;
+  if (SUCCEEDED(controller_.As(&controller2))) controller2->put_DefaultBackgroundColor(kWebViewBackground);
+  fit_web_view();
+  controller_->put_IsVisible(TRUE);
+
+  ComPtr<ICoreWebView2Settings> settings;
+  if (SUCCEEDED(web_view_->get_Settings(&settings)) && settings) {
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_AreDevToolsEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
+  }
+
+  if (const HRESULT confined = confine_to_page(); FAILED(confined)) {
+    fail("WebView2 sayfası bağlanamadı: " + hresult_text(confined));
+    return;
+  }
+
+  EventRegistrationToken token;
+  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resources;
+  resources.Attach(webview2::WebResourceRequested::create(
+      [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        on_web_resource_requested(args);
+        return S_OK;
+      }));
+  if (const HRESULT added = web_view_->add_WebResourceRequested(resources.Get(), &token); FAILED(added)) {
+    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
+    return;
+  }
+  const std::wstring filter = to_wide(std::string(kPageOrigin) + "/*");
+  if (const HRESULT added = web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      FAILED(added)) {
+    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
+    return;
+  }
+
+  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> messages;
+  messages.Attach(webview2::WebMessageReceived::create(
+      [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        on_web_message(args);
+        return S_OK;
+      }));
+  if (const HRESULT added = web_view_->add_WebMessageReceived(messages.Get(), &token); FAILED(added)) {
+    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
+    return;
+  }
+
+  // The bridge must be in place before the page's own script runs, so the page
+  // is loaded only once the runtime has taken the script.
+  ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added;
+  added.Attach(webview2::ScriptAdded::create([this](HRESULT result, LPCWSTR) {
+    if (FAILED(result)) {
+      fail("WebView2 köprü betiği eklenemedi: " + hresult_text(result));
+      return S_OK;
+    }
+    if (const HRESULT navigated = web_view_->Navigate(to_wide(kStartPage).c_str()); FAILED(navigated))
+      fail("WebView2 sayfası açılamadı: " + hresult_text(navigated));
+    return S_OK;
+  }));
+  const HRESULT scripted =
+      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get());
+  if (FAILED(scripted)) fail("WebView2 köprü betiği eklenemedi: " + hresult_text(scripted));
+}
+
+HRESULT PageWindow::confine_to_page() {
+  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigations;
+  navigations.Attach(webview2::NavigationStarting::create(
+      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR raw_uri = nullptr;
+        const HRESULT got = args->get_Uri(&raw_uri);
+        const unique_cotaskmem<wchar_t> uri(raw_uri);
+        if (FAILED(got) || !uri || !is_page_address(from_wide(uri.get()))) args->put_Cancel(TRUE);
+        return S_OK;
+      }));
+  EventRegistrationToken token;
+  if (const HRESULT added = web_view_->add_NavigationStarting(navigations.Get(), &token); FAILED(added)) return added;
+  if (const HRESULT added = web_view_->add_FrameNavigationStarting(navigations.Get(), &token); FAILED(added))
+    return added;
+
+  // Handled without a new window: nothing opens. The page's own link goes to
+  // the browser through its command instead.
+  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
+  new_windows.Attach(webview2::NewWindowRequested::create(
+      [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        args->put_Handled(TRUE);
+        return S_OK;
+      }));
+  return web_view_->add_NewWindowRequested(new_windows.Get(), &token);
+}
+
+void PageWindow::on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(&request)) || !request) return;
+  LPWSTR raw_uri = nullptr;
+  if (FAILED(request->get_Uri(&raw_uri)) || !raw_uri) return;
+  const unique_cotaskmem<wchar_t> uri(raw_uri);
+
+  const PageResponse answer = serve_page_request(from_wide(uri.get()));
+  ComPtr<IStream> content;
+  content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
+                                   static_cast<UINT>(answer.body.size())));
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(content.Get(), answer.status, to_wide(answer.reason).c_str(),
+                                                        to_wide(answer.headers).c_str(), &response)))
+    args->put_Response(response.Get());
+}
+
+void PageWindow::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  LPWSTR raw_source = nullptr;
+  const HRESULT got_source = args->get_Source(&raw_source);
+  const unique_cotaskmem<wchar_t> source(raw_source);
+  if (FAILED(got_source) || !source) return;
+  LPWSTR raw_json = nullptr;
+  const HRESULT got_json = args->get_WebMessageAsJson(&raw_json);
+  const unique_cotaskmem<wchar_t> owned(raw_json);
+  if (FAILED(got_json) || !owned) return;
+  const std::string json = from_wide(owned.get());
+
+  switch (route_page_message(from_wide(source.get()), json)) {
+    case PageMessageRoute::minimise:
+      ShowWindow(window_, SW_MINIMIZE);
+      break;
+    case PageMessageRoute::drag: {
+      // Hands the press to the system's move loop, as a press on a title bar would.
+      ReleaseCapture();
+      const DWORD cursor = GetMessagePos();
+      PostMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(cursor));
+      break;
+    }
+    case PageMessageRoute::command:
+      if (on_request_) on_request_(json);
+      break;
+    case PageMessageRoute::ignore:
+      break;
+  }
+}
+
+}  // namespace ks

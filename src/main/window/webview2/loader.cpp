@@ -1,0 +1,123 @@
+#include "main/window/webview2/loader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sys/error_text.h"
+#include "sys/files.h"
+#include "sys/process.h"
+#include "sys/registry.h"
+#include "sys/wide.h"
+
+namespace ks::webview2 {
+namespace {
+
+constexpr wchar_t kClientStateKey[] =
+    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr std::array<int, 4> kOldestUsableVersion{86, 0, 616, 0};
+constexpr int kCreationAttempts = 3;
+
+using CreateEnvironmentFunction = HRESULT(STDMETHODCALLTYPE*)(bool, int, PCWSTR, IUnknown*,
+                                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+// "120.0.2210.91" → {120, 0, 2210, 91}; nothing when it is not four numbers.
+std::optional<std::array<int, 4>> parse_version(std::string_view text) {
+  std::array<int, 4> parts{};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parts[i]);
+    if (error != std::errc{}) return std::nullopt;
+    text.remove_prefix(end - text.data());
+    if (i + 1 < parts.size()) {
+      if (!text.starts_with('.')) return std::nullopt;
+      text.remove_prefix(1);
+    }
+  }
+  if (!text.empty()) return std::nullopt;
+  return parts;
+}
+
+// A version folder the loader can use: its name is a four-part version no older than the oldest usable one.
+std::optional<std::array<int, 4>> usable_version(const std::filesystem::path& folder) {
+  const auto version = parse_version(display(folder.filename()));
+  if (!version || *version < kOldestUsableVersion) return std::nullopt;
+  return version;
+}
+
+// The version folder registered under `root`, when it is usable.
+std::optional<std::filesystem::path> registered_version_folder(HKEY root) {
+  const unique_hkey key = open_key_for_reading(root, kClientStateKey, KEY_WOW64_32KEY);
+  if (!key) return std::nullopt;
+  auto folder_text = read_string_value(key.get(), L"EBWebView");
+  if (!folder_text || folder_text->empty()) return std::nullopt;
+  std::filesystem::path folder = path_from_text(*folder_text);
+  if (!folder.has_filename()) folder = folder.parent_path();
+  if (!usable_version(folder)) return std::nullopt;
+  return folder;
+}
+
+// The usable version folders of a runtime installed under Program Files, newest first.
+std::vector<std::filesystem::path> installed_version_folders(const wchar_t* program_files_variable) {
+  const auto root = environment_variable(program_files_variable);
+  if (!root) return {};
+  std::vector<std::pair<std::array<int, 4>, std::filesystem::path>> found;
+  for (auto& folder : subfolders(join(std::filesystem::path(*root), "Microsoft\\EdgeWebView\\Application")))
+    if (const auto version = usable_version(folder)) found.emplace_back(*version, std::move(folder));
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::filesystem::path> folders;
+  for (auto& [version, folder] : found) folders.push_back(std::move(folder));
+  return folders;
+}
+
+std::filesystem::path runtime_dll_in(const std::filesystem::path& version_folder) {
+  return join(version_folder, "EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+}
+
+bool retryable(HRESULT result) {
+  return result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && result != E_ABORT;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> find_runtime_dll() {
+  std::vector<std::filesystem::path> candidates;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+    if (auto folder = registered_version_folder(root)) candidates.push_back(runtime_dll_in(*folder));
+  for (const wchar_t* variable : {L"ProgramFiles(x86)", L"ProgramFiles"})
+    for (const auto& folder : installed_version_folders(variable)) candidates.push_back(runtime_dll_in(folder));
+  if (candidates.empty())
+    return std::unexpected(std::string("Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil"));
+  // A stale registration must not hide a runtime that is there; with none
+  // there, the first one is named in the error.
+  for (const auto& dll : candidates)
+    if (is_file(dll)) return dll;
+  return candidates.front();
+}
+
+std::expected<void, std::string> create_environment(const std::filesystem::path& user_data_folder,
+                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  auto dll_path = find_runtime_dll();
+  if (!dll_path) return std::unexpected(dll_path.error());
+  // Never freed: the runtime keeps threads inside it for the life of the process.
+  // Its own folder for the libraries it needs, then the system folder; never ours.
+  const HMODULE dll = LoadLibraryExW(dll_path->c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!dll) return std::unexpected(display(*dll_path) + " yüklenemedi (" + last_os_error_text() + ")");
+  const auto create = reinterpret_cast<CreateEnvironmentFunction>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
+  if (!create)
+    return std::unexpected(display(*dll_path) + " bir WebView2 çalışma ortamı değil (" + last_os_error_text() + ")");
+
+  HRESULT result = E_FAIL;
+  for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
+    result = create(true, 0, user_data_folder.c_str(), nullptr, handler);
+    if (SUCCEEDED(result) || !retryable(result)) break;
+  }
+  if (FAILED(result)) return std::unexpected("WebView2 ortamı oluşturulamadı: " + hresult_text(result));
+  return {};
+}
+
+}  // namespace ks::webview2

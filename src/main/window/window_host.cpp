@@ -1,0 +1,75 @@
+#include "main/window/window_host.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/exit_status.h"
+#include "main/backend/backend.h"
+#include "main/backend/dispatcher.h"
+#include "main/backend/setup_state.h"
+#include "main/window/folder_dialog.h"
+#include "main/window/page_window.h"
+#include "ops/locations.h"
+#include "sys/handle.h"
+#include "sys/process.h"
+#include "sys/self_removal.h"
+#include "sys/wide.h"
+
+namespace ks {
+namespace {
+
+// A windowed program has no console; the text goes wherever standard error was sent.
+[[noreturn]] void end_with_window_failure(const std::string& error) {
+  const std::string line = "kurulum penceresi açılamadı: " + error + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  ExitProcess(static_cast<UINT>(ExitStatus::window_failed));
+}
+
+// The web view's profile, and the uninstaller's temporary copy when this is
+// it, go once this process has ended and let go of them.
+void exit_cleanup(const SetupState& state) {
+  std::vector<std::filesystem::path> files;
+  if (state.switches().relaunched) {
+    if (auto copy = running_temporary_uninstaller_copy()) files.push_back(*copy);
+  }
+  schedule_self_removal(state.webview_data_dir(), files);
+}
+
+}  // namespace
+
+void run_window(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
+  // The manifest asks for this already; a copy started without it still gets sharp text.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const ComApartment com;
+
+  const auto temp = temporary_folder();
+  if (!temp) end_with_window_failure(temp.error());
+  const std::filesystem::path webview_data_dir =
+      join(*temp, "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
+  SetupState state(switches, payload, lang, webview_data_dir);
+  const std::unique_ptr<Backend> backend = choose_backend(state);
+
+  auto window =
+      PageWindow::create(std::string(texts(lang).window_title), switches.passive, [&state] { return state.busy(); });
+  if (!window) {
+    exit_cleanup(state);
+    end_with_window_failure(window.error());
+  }
+  SystemFolderDialog folder_dialog;
+  Dispatcher dispatcher(state, *backend, **window, folder_dialog);
+  (*window)->on_request([&dispatcher](std::string_view request) { dispatcher.handle(request); });
+
+  if (auto started = (*window)->start_web_view(webview_data_dir); !started) {
+    exit_cleanup(state);
+    end_with_window_failure(started.error());
+  }
+  const PageWindow::Outcome outcome = (*window)->run();
+  exit_cleanup(state);
+  if (outcome.failure) end_with_window_failure(*outcome.failure);
+  ExitProcess(static_cast<UINT>(outcome.status));
+}
+
+}  // namespace ks

@@ -1,0 +1,59 @@
+#include "ops/jobs.h"
+
+#include "ops/install.h"
+#include "ops/locations.h"
+#include "ops/uninstall.h"
+#include "sys/process.h"
+#include "sys/running_app.h"
+
+namespace ks {
+namespace {
+
+unsigned close_limit_seconds(const RunningAppPolicy& policy) { return policy.started_by_app ? 10 : 5; }
+
+// Closes the running copies of `exe` when the policy allows it; nothing to do when none runs.
+JobResult close_if_running(const std::filesystem::path& exe, const RunningAppPolicy& policy,
+                           const ProgressSink& progress) {
+  if (find_running_app(exe).empty()) return {};
+  if (!policy.may_close) return std::unexpected(app_running_error());
+  progress("closing", 0.01);
+  auto closed = close_running_app(exe, close_limit_seconds(policy));
+  if (!closed) return std::unexpected(failed_error(closed.error()));
+  return {};
+}
+
+}  // namespace
+
+CommandError app_running_error() { return {"APP_RUNNING", ""}; }
+CommandError failed_error(std::string message) { return {"FAILED", std::move(message)}; }
+
+JobResult run_install_job(const Payload& payload, const InstallJob& job, const ProgressSink& progress) {
+  if (auto checked = check_install_dir(job.dir); !checked) return std::unexpected(failed_error(checked.error()));
+  auto closed = close_if_running(app_exe_path(payload.product, job.dir), job.running_app, progress);
+  if (!closed) return closed;
+
+  auto setup_exe = running_executable_path();
+  if (!setup_exe) return std::unexpected(failed_error(setup_exe.error()));
+
+  const InstallOptions options{job.dir, job.shortcuts, job.desktop};
+  auto installed = perform_install(payload, options, *setup_exe, progress);
+  if (!installed) return std::unexpected(failed_error(installed.error()));
+  return {};
+}
+
+JobResult run_uninstall_job(const Product& product, const UninstallJob& job, const ProgressSink& progress) {
+  auto resolved = resolve_install_dir(job.dir, product);
+  if (!resolved) return std::unexpected(failed_error(resolved.error()));
+
+  auto closed = close_if_running(app_exe_path(product, resolved->dir), job.running_app, progress);
+  if (!closed) return closed;
+
+  auto setup_exe = running_executable_path();
+  if (!setup_exe) return std::unexpected(failed_error(setup_exe.error()));
+
+  auto removed = perform_uninstall(product, resolved->dir, job.remove_data, *setup_exe, progress);
+  if (!removed) return std::unexpected(failed_error(removed.error()));
+  return {};
+}
+
+}  // namespace ks

@@ -1,0 +1,176 @@
+// The real setup where an attacker or bad luck prepared the ground: programs
+// and libraries planted beside it, a decoy working folder, a relative or empty
+// folder on the command line, a read-only setup, another setup holding the
+// lock. Nothing planted runs, nothing outside the product is touched, and
+// nothing is left behind.
+#include <algorithm>
+#include <cstring>
+
+#include "e2e_support.h"
+
+namespace ks::test {
+namespace {
+
+class HostileFolders : public EndToEnd {
+ protected:
+  fs::path temporary_copy_of(HANDLE first) const {
+    return join(known_folder_temp(), "korvena-stok-kaldir-" + std::to_string(GetProcessId(first)) + ".exe");
+  }
+};
+
+// The names in the executable's import table, read from the file itself.
+std::vector<std::string> imported_libraries(const fs::path& exe) {
+  const std::vector<std::uint8_t> image = read_bytes(exe);
+  const auto at = [&](size_t offset) { return image.data() + offset; };
+  IMAGE_DOS_HEADER dos;
+  std::memcpy(&dos, at(0), sizeof dos);
+  IMAGE_NT_HEADERS64 nt;
+  std::memcpy(&nt, at(dos.e_lfanew), sizeof nt);
+  const auto* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
+      at(dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader));
+  const auto file_offset = [&](DWORD rva) -> size_t {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      const auto& s = sections[i];
+      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
+        return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return 0;
+  };
+  std::vector<std::string> names;
+  const DWORD imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  for (size_t offset = file_offset(imports);; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    IMAGE_IMPORT_DESCRIPTOR descriptor;
+    std::memcpy(&descriptor, at(offset), sizeof descriptor);
+    if (descriptor.Name == 0) break;
+    names.emplace_back(reinterpret_cast<const char*>(at(file_offset(descriptor.Name))));
+  }
+  return names;
+}
+
+// Libraries of the system the setup or the libraries it uses load later on.
+const char* const kLoadedLater[] = {"dwmapi.dll", "bcrypt.dll", "uxtheme.dll", "propsys.dll", "version.dll",
+                                    "cryptbase.dll", "profapi.dll", "comctl32.dll", "windows.storage.dll"};
+
+TEST_F(HostileFolders, LibrariesPlantedBesideTheSetupNeverLoad) {
+  ScratchDir downloads("ks-downloads");
+  const fs::path setup = downloads.path() / L"korvena-setup.exe";
+  fs::copy_file(setup_exe(), setup);
+  std::vector<std::string> names = imported_libraries(setup);
+  ASSERT_FALSE(names.empty());
+  names.insert(names.end(), std::begin(kLoadedLater), std::end(kLoadedLater));
+  for (const auto& name : names) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    // The runtime's own libraries are the system's business, not the setup's.
+    if (lower == "ntdll.dll" || lower == "kernel32.dll" || lower == "msvcrt.dll") continue;
+    fs::copy_file(fixture("ks-planted-library.dll"), downloads.path() / to_wide(name),
+                  fs::copy_options::overwrite_existing);
+  }
+
+  RunOptions from_downloads;
+  from_downloads.working_dir = downloads.path();
+  EXPECT_EQ(run(setup, {"/S"}, from_downloads).exit_code, 0u);
+  EXPECT_TRUE(registered_at(default_dir));
+  EXPECT_EQ(read_bytes(app_in(default_dir)), read_bytes(sample_app()));
+  for (const auto& entry : fs::directory_iterator(downloads.path()))
+    EXPECT_NE(entry.path().extension(), L".loaded") << display(entry.path());
+}
+
+TEST_F(HostileFolders, ProgramsPlantedBesideTheUninstallerNeverRun) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  ScratchDir downloads("ks-downloads");
+  const fs::path temp = known_folder_temp();
+  // The uninstaller's copy runs from the temporary folder with the caller's working folder.
+  const std::vector<fs::path> planted = {temp / L"cmd.exe", temp / L"PING.EXE", downloads.path() / L"cmd.exe",
+                                         downloads.path() / L"PING.EXE"};
+  for (const auto& program : planted) fs::copy_file(fixture("ks-planted.exe"), program);
+
+  RunOptions from_downloads;
+  from_downloads.working_dir = downloads.path();
+  const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}, from_downloads));
+  ASSERT_EQ(WaitForSingleObject(first.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(first.get()), 0u);
+  // The real interpreter did its work: the folder and the copy are gone.
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(temporary_copy_of(first.get())); }, 60s));
+  for (const auto& program : planted) {
+    EXPECT_FALSE(fs::exists(program.native() + L".ran")) << display(program);
+    std::error_code ignored;
+    fs::remove(program, ignored);
+    fs::remove(program.native() + L".ran", ignored);
+  }
+}
+
+TEST_F(HostileFolders, EmptyInstdirNeverActsOnTheWorkingFolder) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  ScratchDir decoy("ks-decoy");
+  write_text_file(decoy.path() / to_wide(product.exe), "not ours");
+  write_text_file(decoy.path() / L"uninstall.exe", "not ours either");
+
+  RunOptions from_decoy;
+  from_decoy.working_dir = decoy.path();
+  EXPECT_EQ(run(uninstaller_path(default_dir), {"/UNINSTALL", "/S", "/INSTDIR="}, from_decoy).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  EXPECT_EQ(read_text_file(decoy.path() / to_wide(product.exe)), "not ours");
+  EXPECT_EQ(read_text_file(decoy.path() / L"uninstall.exe"), "not ours either");
+}
+
+TEST_F(HostileFolders, RelativeFolderIsMadeAbsoluteAgainstTheWorkingFolder) {
+  ScratchDir work("ks-work");
+  RunOptions from_work;
+  from_work.working_dir = work.path();
+  ASSERT_EQ(setup({"/S", "/D=relinst"}, from_work).exit_code, 0u);
+  const fs::path dir = work.path() / L"relinst";
+  EXPECT_EQ(read_bytes(app_in(dir)), read_bytes(sample_app()));
+  EXPECT_TRUE(registered_at(dir));
+  EXPECT_EQ(reg_string(uninstall_key, L"UninstallString"), L"\"" + uninstaller_path(dir).native() + L"\" /UNINSTALL");
+
+  // Started later from anywhere, the entry's uninstaller finds its folder.
+  EXPECT_EQ(run(uninstaller_path(dir), {"/UNINSTALL", "/S"}).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+}
+
+TEST_F(HostileFolders, ReadOnlySetupLeavesAnUninstallerThatRemovesEverything) {
+  ScratchDir attachment("ks-attachment");
+  const fs::path setup = attachment.path() / L"korvena-setup.exe";
+  fs::copy_file(setup_exe(), setup);
+  SetFileAttributesW(setup.c_str(), FILE_ATTRIBUTE_READONLY);
+
+  ASSERT_EQ(run(setup, {"/S"}).exit_code, 0u);
+  const fs::path uninstaller = uninstaller_path(default_dir);
+  EXPECT_FALSE(GetFileAttributesW(uninstaller.c_str()) & FILE_ATTRIBUTE_READONLY);
+  // An update over a read-only application replaces it all the same.
+  SetFileAttributesW(app_in(default_dir).c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_EQ(run(setup, {"/S"}).exit_code, 0u);
+
+  EXPECT_EQ(run(uninstaller, {"/UNINSTALL", "/S"}).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  SetFileAttributesW(setup.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(HostileFolders, TemporaryCopyGoesWhenAnotherSetupHoldsTheLock) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  const unique_handle lock(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));
+  ASSERT_TRUE(lock);
+
+  const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}));
+  ASSERT_EQ(WaitForSingleObject(first.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(first.get()), 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(temporary_copy_of(first.get())); }, 60s));
+  EXPECT_TRUE(registered_at(default_dir));  // the other setup's turn: nothing was done
+}
+
+TEST_F(HostileFolders, RelaunchedGivenToAnyOtherFileNeverDeletesIt) {
+  ScratchDir downloads("ks-downloads");
+  const fs::path setup = downloads.path() / L"korvena-setup.exe";
+  fs::copy_file(setup_exe(), setup);
+  EXPECT_EQ(run(setup, {"/S", "/RELAUNCHED"}).exit_code, 0u);
+  Sleep(6000);  // longer than the deferred removal's pause
+  EXPECT_TRUE(fs::exists(setup));
+}
+
+}  // namespace
+}  // namespace ks::test
