@@ -1,5 +1,18 @@
 'use strict';
 
+// A proper name in the accusative, as Turkish writes it: an apostrophe, then -ı, -i, -u or -ü
+// after the name's last vowel, with a buffer "y" when the name ends in a vowel ("Reza'yı",
+// "Stok'u"). Global so that the tests can try it on other names.
+function turkishAccusative(name) {
+  const SUFFIX = { a: 'ı', â: 'ı', ı: 'ı', o: 'u', u: 'u', û: 'u', e: 'i', i: 'i', î: 'i', ö: 'ü', ü: 'ü' };
+  const letters = [...name.toLocaleLowerCase('tr')].filter((c) => /\p{L}/u.test(c));
+  const lastVowel = letters.findLast((c) => Object.hasOwn(SUFFIX, c));
+  // A name without a vowel is read letter by letter, and most letter names end in "e".
+  if (!lastVowel) return `${name}'yi`;
+  const buffer = Object.hasOwn(SUFFIX, letters.at(-1)) ? 'y' : '';
+  return `${name}'${buffer}${SUFFIX[lastVowel]}`;
+}
+
 (() => {
   const SUPPORT = 'destek@korvena.example';
   const SITE_URL = 'https://korvena.example/';
@@ -8,6 +21,9 @@
   const MIN_JOB_MS = 1400;
   const MIN_JOB_MS_PASSIVE = 600;
   const FILL_PAUSE_MS = 450;
+  // The ring fills by animation frames; a window the system stops drawing gets none, and the
+  // job must end all the same.
+  const FILL_LIMIT_MS = 1500;
   const FOCUS_DELAY_MS = 60;
   const RING_LENGTH = 339.3;
 
@@ -52,7 +68,7 @@
         ? 'Başlat menüsünden ve masaüstünden açabilirsiniz.'
         : 'Başlat menüsünden açabilirsiniz.',
       doneSubUpdate: (v) => `Sürüm ${v} kuruldu. Verileriniz yerinde.`,
-      openApp: "Korvena Reza'u aç",
+      openApp: (name) => `${turkishAccusative(name)} aç`,
       errTitle: 'Kurulum tamamlanamadı',
       errTitleUn: 'Kaldırma tamamlanamadı',
       errSub: `Tekrar deneyin. Sorun sürerse ${SUPPORT} adresine yazın.`,
@@ -127,7 +143,7 @@
         ? 'Open it from the Start menu or your desktop.'
         : 'Open it from the Start menu.',
       doneSubUpdate: (v) => `Version ${v} is installed. Your data is in place.`,
-      openApp: 'Open Korvena Dazed',
+      openApp: (name) => `Open ${name}`,
       errTitle: "Setup couldn't finish",
       errTitleUn: "Uninstall couldn't finish",
       errSub: `Please try again. If it keeps happening, write to ${SUPPORT}.`,
@@ -253,7 +269,7 @@
     passiveFailure: null,
     picking: false,
     focusTimer: 0,
-    progress: { shown: 0, target: 0, pendingDone: null, draw: null },
+    progress: { shown: 0, target: 0, pendingDone: null, draw: null, whenFull: [] },
   };
 
   // Plain text of any rejection value; objects without a message are shown as JSON rather than "[object Object]".
@@ -295,7 +311,10 @@
       const text = t[el.dataset.tLabel];
       if (typeof text === 'string') el.setAttribute('aria-label', text);
     }
-    $('lang').textContent = state.lang === 'tr' ? 'EN' : 'TR';
+    const label = state.lang === 'tr' ? 'EN' : 'TR';
+    $('lang').textContent = label;
+    // The visible label belongs in the name, so that speech control can reach the button by it.
+    $('lang').setAttribute('aria-label', `Dil / Language: ${label}`);
     render();
   }
 
@@ -339,6 +358,7 @@
       $('dSub').textContent = t.doneSub($('desktop').checked);
     }
     $('open').hidden = state.doneKind === 'uninstall';
+    $('open').textContent = t.openApp(t.name);
 
     const ticked = $('removeData').checked;
     $('dataHint').textContent = ticked ? t.dataHint : t.keepHint;
@@ -407,8 +427,8 @@
     $('mStep').textContent = text;
   }
 
-  // One animation step: ease towards the target and release the held "done" text once the ring
-  // is visibly full.
+  // One animation step: ease towards the target, release the held "done" text once the ring is
+  // visibly full, and tell whoever waits for a full ring.
   function advanceProgress(p, factor) {
     p.shown += (p.target - p.shown) * factor;
     if (p.target - p.shown < 0.002) p.shown = p.target;
@@ -416,6 +436,21 @@
       writeStep(p.pendingDone);
       p.pendingDone = null;
     }
+    if (p.shown >= 1) for (const resolve of p.whenFull.splice(0)) resolve();
+  }
+
+  // Resolves once the ring is full, after at most FILL_LIMIT_MS (then it is filled at once).
+  function ringFull() {
+    const p = state.progress;
+    if (p.shown >= 1) return Promise.resolve();
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        p.target = 1;
+        advanceProgress(p, 1);
+        p.draw();
+      }, FILL_LIMIT_MS);
+      p.whenFull.push(() => { clearTimeout(timer); resolve(); });
+    });
   }
 
   function startAnimation() {
@@ -471,7 +506,8 @@
         delay(state.setup.passive ? MIN_JOB_MS_PASSIVE : MIN_JOB_MS),
       ]);
       state.progress.target = 1;
-      await delay(FILL_PAUSE_MS);
+      // What follows replaces the ring, so it waits until the ring is full.
+      await Promise.all([delay(FILL_PAUSE_MS), ringFull()]);
       return { ok: true };
     } catch (err) {
       state.progress.pendingDone = null;
@@ -625,6 +661,8 @@
     if (!setup || typeof setup !== 'object' || !setup.product) throw new Error(`setup_state: ${asText(setup)}`);
     state.setup = setup;
     state.lang = setup.lang === 'en' ? 'en' : 'tr';
+    // An update keeps the user's choice: no desktop shortcut now means none afterwards.
+    $('desktop').checked = Boolean(setup.desktop);
     if (setup.passive) document.body.classList.add('passive');
     applyLanguage();
     startAnimation();
