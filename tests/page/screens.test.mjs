@@ -18,10 +18,10 @@ const longFail = {
   code: 'FAILED',
   message: 'C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe.yeni, C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe üzerine taşınamadı (İşlem, dosyaya başka bir işlem tarafından erişildiği için bu dosyaya erişemiyor. (os error 32)).',
 };
-// The folder picker's refusal, two lines long on the options screen.
+// A refusal of the folder dialog's own service, two lines long on the options screen.
 const REFUSAL = {
-  tr: 'Bu klasöre yazılamıyor (yönetici izni gerektiriyor olabilir). Başka bir klasör seçin.',
-  en: "Can't write to this folder (it may need administrator rights). Choose another folder.",
+  tr: 'Seçilen konum bir klasör yoluna çevrilemedi: \\\\sunucu\\paylaşım\\Uygulamalar (Belirtilen ağ adı artık kullanılamıyor. (0x80070040))',
+  en: 'The chosen place could not be turned into a folder path: \\\\server\\share\\Programs (The specified network name is no longer available. (0x80070040))',
 };
 
 const ready = (page) => page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'ready'));
@@ -108,7 +108,9 @@ function fitProblems() {
     if (el.id === 'dirText' || (style.overflowX === 'visible' && style.overflowY === 'visible')) return false;
     if (el.scrollWidth > el.clientWidth + 1) return true;
     if (el.scrollHeight <= el.clientHeight + 1) return false;
-    const lines = (el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)) / parseFloat(style.lineHeight);
+    // A scrolling box's bottom padding scrolls with its content: at rest, text shows from the
+    // top padding down to the box's inner edge.
+    const lines = (el.clientHeight - parseFloat(style.paddingTop)) / parseFloat(style.lineHeight);
     return Math.abs(lines - Math.round(lines)) > 0.05;
   }).map((el) => el.id || el.className);
   return { outside, wrapped, cut, doc: document.documentElement.scrollHeight <= innerHeight };
