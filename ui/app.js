@@ -1,5 +1,18 @@
 'use strict';
 
+// A proper name in the accusative, as Turkish writes it: an apostrophe, then -ı, -i, -u or -ü
+// after the name's last vowel, with a buffer "y" when the name ends in a vowel ("Reza'yı",
+// "Stok'u"). Global so that the tests can try it on other names.
+function turkishAccusative(name) {
+  const SUFFIX = { a: 'ı', â: 'ı', ı: 'ı', o: 'u', u: 'u', û: 'u', e: 'i', i: 'i', î: 'i', ö: 'ü', ü: 'ü' };
+  const letters = [...name.toLocaleLowerCase('tr')].filter((c) => /\p{L}/u.test(c));
+  const lastVowel = letters.findLast((c) => Object.hasOwn(SUFFIX, c));
+  // A name without a vowel is read letter by letter, and most letter names end in "e".
+  if (!lastVowel) return `${name}'yi`;
+  const buffer = Object.hasOwn(SUFFIX, letters.at(-1)) ? 'y' : '';
+  return `${name}'${buffer}${SUFFIX[lastVowel]}`;
+}
+
 (() => {
   const SUPPORT = 'destek@korvena.example';
   const SITE_URL = 'https://korvena.example/';
@@ -8,6 +21,9 @@
   const MIN_JOB_MS = 1400;
   const MIN_JOB_MS_PASSIVE = 600;
   const FILL_PAUSE_MS = 450;
+  // The ring fills by animation frames; a window the system stops drawing gets none, and the
+  // job must end all the same.
+  const FILL_LIMIT_MS = 1500;
   const FOCUS_DELAY_MS = 60;
   const RING_LENGTH = 339.3;
 
@@ -52,7 +68,7 @@
         ? 'Başlat menüsünden ve masaüstünden açabilirsiniz.'
         : 'Başlat menüsünden açabilirsiniz.',
       doneSubUpdate: (v) => `Sürüm ${v} kuruldu. Verileriniz yerinde.`,
-      openApp: "Korvena Reza'u aç",
+      openApp: (name) => `${turkishAccusative(name)} aç`,
       errTitle: 'Kurulum tamamlanamadı',
       errTitleUn: 'Kaldırma tamamlanamadı',
       errSub: `Tekrar deneyin. Sorun sürerse ${SUPPORT} adresine yazın.`,
@@ -127,7 +143,7 @@
         ? 'Open it from the Start menu or your desktop.'
         : 'Open it from the Start menu.',
       doneSubUpdate: (v) => `Version ${v} is installed. Your data is in place.`,
-      openApp: 'Open Korvena Dazed',
+      openApp: (name) => `Open ${name}`,
       errTitle: "Setup couldn't finish",
       errTitleUn: "Uninstall couldn't finish",
       errSub: `Please try again. If it keeps happening, write to ${SUPPORT}.`,
@@ -179,7 +195,7 @@
     const UNINSTALL_STEPS = ['shortcuts', 'files', 'registry'];
     const INSTALLED = { upgrade: '0.8.0', same: '0.9.0', newer: '1.2.0' };
     const query = new URLSearchParams(location.search);
-    const state = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
+    const shown = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
     const lang = query.get('lang') === 'en' ? 'en' : 'tr';
     const handlers = {};
     let runningShown = false;
@@ -191,7 +207,7 @@
         const step = steps[Math.min(Math.floor(value * steps.length), steps.length - 1)];
         if (handlers.progress) handlers.progress({ step, value });
         if (i++ < 30) setTimeout(tick, 40);
-        else if (state === 'error') {
+        else if (shown === 'error') {
           reject({ code: 'FAILED', message: `${PREVIEW_DIR}\\korvena-zari.exe yazılamadı (Erişim engellendi. (os error 5)).` });
         } else resolve(null);
       };
@@ -202,24 +218,24 @@
       invoke(cmd, args) {
         switch (cmd) {
           case 'setup_state': {
-            const version = INSTALLED[state];
+            const version = INSTALLED[shown];
             return Promise.resolve({
-              mode: state === 'uninstall' ? 'uninstall' : 'install',
-              passive: state === 'passive',
-              update: state === 'passive',
-              restart: state === 'passive',
+              mode: shown === 'uninstall' ? 'uninstall' : 'install',
+              passive: shown === 'passive',
+              update: shown === 'passive',
+              restart: shown === 'passive',
               lang,
               demo: true,
               product: { name: 'Korvena Reza', version: '0.9.0', size: 7513600, url: SITE_URL },
               installed: version ? { dir: PREVIEW_DIR, version } : null,
-              relation: version ? state : 'fresh',
+              relation: version ? shown : 'fresh',
               dir: PREVIEW_DIR,
               desktop: true,
             });
           }
           case 'install':
           case 'uninstall':
-            if (state === 'running' && !(args && args.closeApp) && !runningShown) {
+            if (shown === 'running' && !(args && args.closeApp) && !runningShown) {
               runningShown = true;
               return Promise.reject({ code: 'APP_RUNNING', message: '' });
             }
@@ -238,19 +254,23 @@
   const hostBridge = window.ksBridge || null;
   const bridge = hostBridge || previewBridge();
 
-  let setup = null;
-  let lang = 'tr';
-  let t = TEXTS.tr;
-  let busy = false;
-  let screen = null;
-  let doneKind = 'install';
-  let removedData = false;
-  let pendingAfterClose = null;
-  let retryAction = null;
-  let passiveFailed = false;
-  let picking = false;
-  let focusTimer = 0;
-  const progress = { shown: 0, target: 0, pendingDone: null };
+  // Everything the page knows, in one place; render() and the progress loop draw from it.
+  const state = {
+    setup: null,
+    lang: 'tr',
+    t: TEXTS.tr,
+    busy: false,
+    screen: null,
+    doneKind: 'install',
+    removedData: false,
+    pendingAfterClose: null,
+    retry: null,
+    errorDetail: '',
+    passiveFailure: null,
+    picking: false,
+    focusTimer: 0,
+    progress: { shown: 0, target: 0, pendingDone: null, draw: null, whenFull: [] },
+  };
 
   // Plain text of any rejection value; objects without a message are shown as JSON rather than "[object Object]".
   function asText(value) {
@@ -268,21 +288,21 @@
   }
 
   function relation() {
-    return RELATIONS.includes(setup.relation) ? setup.relation : 'fresh';
+    return RELATIONS.includes(state.setup.relation) ? state.setup.relation : 'fresh';
   }
 
   function installedVersion() {
-    return (setup.installed && setup.installed.version) || '?';
+    return (state.setup.installed && state.setup.installed.version) || '?';
   }
 
   function formatSize(bytes) {
     const mb = Number(bytes) / 1048576;
-    return `${new Intl.NumberFormat(NUMBER_LOCALE[lang], { maximumFractionDigits: 1 }).format(mb)} MB`;
+    return `${new Intl.NumberFormat(NUMBER_LOCALE[state.lang], { maximumFractionDigits: 1 }).format(mb)} MB`;
   }
 
   function applyLanguage() {
-    t = TEXTS[lang];
-    document.documentElement.lang = lang;
+    const t = state.t = TEXTS[state.lang];
+    document.documentElement.lang = state.lang;
     for (const el of document.querySelectorAll('[data-t]')) {
       const text = t[el.dataset.t];
       if (typeof text === 'string') el.textContent = text;
@@ -291,11 +311,15 @@
       const text = t[el.dataset.tLabel];
       if (typeof text === 'string') el.setAttribute('aria-label', text);
     }
-    $('lang').textContent = lang === 'tr' ? 'EN' : 'TR';
+    const label = state.lang === 'tr' ? 'EN' : 'TR';
+    $('lang').textContent = label;
+    // The visible label belongs in the name, so that speech control can reach the button by it.
+    $('lang').setAttribute('aria-label', `Dil / Language: ${label}`);
     render();
   }
 
   function render() {
+    const { setup, t } = state;
     const rel = relation();
     const uninstallMode = setup.mode === 'uninstall';
 
@@ -313,27 +337,28 @@
     $('alt').textContent = rel === 'newer' ? t.installAnyway : t.reinstall;
     $('opts').hidden = rel === 'same' || rel === 'newer';
 
-    const dirText = $('dirText');
     $('dirPath').textContent = setup.dir;
-    dirText.title = setup.dir;
+    $('dirText').title = setup.dir;
     $('change').hidden = Boolean(setup.installed);
     $('dirHint').textContent = setup.installed ? t.dirHintUpgrade : t.dirHint;
     $('go2').textContent = rel === 'upgrade' ? t.update : t.install;
 
     $('pTitle').textContent = uninstallMode ? t.uninstalling : rel === 'upgrade' ? t.updating : t.installing;
     $('eTitle').textContent = uninstallMode ? t.errTitleUn : t.errTitle;
+    $('eDetail').textContent = state.errorDetail;
 
-    if (doneKind === 'uninstall') {
+    if (state.doneKind === 'uninstall') {
       $('dTitle').textContent = t.unDone;
-      $('dSub').textContent = t.unDoneSub(removedData);
-    } else if (doneKind === 'update') {
+      $('dSub').textContent = t.unDoneSub(state.removedData);
+    } else if (state.doneKind === 'update') {
       $('dTitle').textContent = t.doneUpdated;
       $('dSub').textContent = t.doneSubUpdate(setup.product.version);
     } else {
       $('dTitle').textContent = t.doneTitle;
       $('dSub').textContent = t.doneSub($('desktop').checked);
     }
-    $('open').hidden = doneKind === 'uninstall';
+    $('open').hidden = state.doneKind === 'uninstall';
+    $('open').textContent = t.openApp(t.name);
 
     const ticked = $('removeData').checked;
     $('dataHint').textContent = ticked ? t.dataHint : t.keepHint;
@@ -341,8 +366,13 @@
     $('unGo').classList.toggle('danger', ticked);
     $('removeCard').classList.toggle('on', ticked);
 
-    $('mTitle').textContent = passiveFailed ? t.miniFailed : t.miniUpdating;
-    if (passiveFailed) $('mStep').textContent = t.errSub;
+    // While the passive job runs, its step line belongs to the progress display.
+    const failed = state.passiveFailure !== null;
+    $('mini').classList.toggle('mini-failed', failed);
+    $('mTitle').textContent = failed ? t.miniFailed : t.miniUpdating;
+    if (failed) $('mStep').textContent = t.errSub;
+    $('mDetail').textContent = failed ? state.passiveFailure : '';
+    $('mErr').hidden = !failed;
 
     let meta = `${t.version} ${setup.product.version}`;
     if (!uninstallMode) meta += ` · ${formatSize(setup.product.size)}`;
@@ -351,40 +381,43 @@
   }
 
   function show(name) {
-    screen = name;
+    state.screen = name;
     for (const section of document.querySelectorAll('section[data-screen]')) {
       section.classList.toggle('on', section.dataset.screen === name);
     }
     const locked = name === 'progress';
     $('close').disabled = locked;
     $('lang').disabled = locked;
-    clearTimeout(focusTimer);
-    focusTimer = setTimeout(() => {
+    clearTimeout(state.focusTimer);
+    state.focusTimer = setTimeout(() => {
       const button = PRIMARY[name] && $(PRIMARY[name]);
-      if (button && !button.hidden && screen === name) button.focus({ preventScroll: true });
+      if (button && !button.hidden && state.screen === name) button.focus({ preventScroll: true });
     }, FOCUS_DELAY_MS);
   }
 
   // Progress display
 
   function resetProgress() {
-    progress.shown = 0;
-    progress.target = 0;
-    progress.pendingDone = null;
+    const p = state.progress;
+    p.shown = 0;
+    p.target = 0;
+    p.pendingDone = null;
     // Drawn at once: a retried job must not show the last job's value for a frame.
-    if (drawProgress) drawProgress();
+    if (p.draw) p.draw();
   }
 
   function setStep(step, value) {
+    const p = state.progress;
     // A malformed value must not poison the easing with NaN.
     const v = Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 0;
-    progress.target = Math.max(progress.target, v);
-    const table = setup.mode === 'uninstall' ? { ...t.steps, ...t.unsteps } : t.steps;
+    p.target = Math.max(p.target, v);
+    const { t } = state;
+    const table = state.setup.mode === 'uninstall' ? { ...t.steps, ...t.unsteps } : t.steps;
     const text = Object.hasOwn(table, step) ? table[step] : table.prepare;
     if (step === 'done') {
-      progress.pendingDone = text;
+      p.pendingDone = text;
     } else {
-      progress.pendingDone = null;
+      p.pendingDone = null;
       writeStep(text);
     }
   }
@@ -394,9 +427,34 @@
     $('mStep').textContent = text;
   }
 
-  let drawProgress = null;
+  // One animation step: ease towards the target, release the held "done" text once the ring is
+  // visibly full, and tell whoever waits for a full ring.
+  function advanceProgress(p, factor) {
+    p.shown += (p.target - p.shown) * factor;
+    if (p.target - p.shown < 0.002) p.shown = p.target;
+    if (p.pendingDone !== null && p.shown >= 0.995) {
+      writeStep(p.pendingDone);
+      p.pendingDone = null;
+    }
+    if (p.shown >= 1) for (const resolve of p.whenFull.splice(0)) resolve();
+  }
+
+  // Resolves once the ring is full, after at most FILL_LIMIT_MS (then it is filled at once).
+  function ringFull() {
+    const p = state.progress;
+    if (p.shown >= 1) return Promise.resolve();
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        p.target = 1;
+        advanceProgress(p, 1);
+        p.draw();
+      }, FILL_LIMIT_MS);
+      p.whenFull.push(() => { clearTimeout(timer); resolve(); });
+    });
+  }
 
   function startAnimation() {
+    const p = state.progress;
     const ring = $('ringVal');
     // Reuse one text node each, so a frame creates nothing.
     const textNode = (el) => el.firstChild || el.appendChild(document.createTextNode(''));
@@ -406,12 +464,12 @@
     let drawnShown = -1;
     let drawnPct = -1;
 
-    drawProgress = () => {
+    p.draw = () => {
       // "100%" only once the ring is really full: 99.5 % would otherwise round up while still easing.
-      const pct = progress.shown >= 1 ? 100 : Math.min(99, Math.round(progress.shown * 100));
-      if (progress.shown !== drawnShown) {
-        drawnShown = progress.shown;
-        ring.setAttribute('stroke-dashoffset', (RING_LENGTH * (1 - progress.shown)).toFixed(2));
+      const pct = p.shown >= 1 ? 100 : Math.min(99, Math.round(p.shown * 100));
+      if (p.shown !== drawnShown) {
+        drawnShown = p.shown;
+        ring.setAttribute('stroke-dashoffset', (RING_LENGTH * (1 - p.shown)).toFixed(2));
       }
       if (pct !== drawnPct) {
         drawnPct = pct;
@@ -421,13 +479,8 @@
     };
 
     const frame = () => {
-      progress.shown += (progress.target - progress.shown) * 0.16;
-      if (progress.target - progress.shown < 0.002) progress.shown = progress.target;
-      if (progress.pendingDone !== null && progress.shown >= 0.995) {
-        writeStep(progress.pendingDone);
-        progress.pendingDone = null;
-      }
-      drawProgress();
+      advanceProgress(p, 0.16);
+      p.draw();
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -435,101 +488,95 @@
 
   function onProgress(payload) {
     // Events outside a job would overwrite a finished screen's step or error line.
-    if (!busy || !payload || typeof payload !== 'object') return;
+    if (!state.busy || !payload || typeof payload !== 'object') return;
     setStep(String(payload.step), Number(payload.value));
   }
 
   // Jobs
 
   async function runJob(cmd, args) {
-    busy = true;
+    state.busy = true;
     try {
       resetProgress();
       setStep(cmd === 'install' ? 'prepare' : 'shortcuts', 0);
-      if (screen !== 'passive') show('progress');
+      if (state.screen !== 'passive') show('progress');
       // The minimum time keeps a fast job from flashing by; a rejection ends the wait at once.
       await Promise.all([
         bridge.invoke(cmd, args),
-        delay(setup.passive ? MIN_JOB_MS_PASSIVE : MIN_JOB_MS),
+        delay(state.setup.passive ? MIN_JOB_MS_PASSIVE : MIN_JOB_MS),
       ]);
-      progress.target = 1;
-      await delay(FILL_PAUSE_MS);
+      state.progress.target = 1;
+      // What follows replaces the ring, so it waits until the ring is full.
+      await Promise.all([delay(FILL_PAUSE_MS), ringFull()]);
       return { ok: true };
     } catch (err) {
-      progress.pendingDone = null;
+      state.progress.pendingDone = null;
       return { ok: false, ...failureOf(err) };
     } finally {
-      busy = false;
+      state.busy = false;
+    }
+  }
+
+  // The end of an install or uninstall job on the interactive screens; `again(closeApp)` runs
+  // the same kind of job once more.
+  function finishJob(result, { doneKind, again, closeApp }) {
+    if (result.ok) {
+      state.doneKind = doneKind;
+      render();
+      show('done');
+    } else if (result.code === 'APP_RUNNING') {
+      state.pendingAfterClose = () => again(true);
+      show('running');
+    } else {
+      state.errorDetail = result.message;
+      state.retry = () => again(closeApp);
+      render();
+      show('error');
     }
   }
 
   async function installJob(closeApp) {
-    if (busy) return;
-    const result = await runJob('install', { dir: setup.dir, desktop: $('desktop').checked, closeApp });
-    if (result.ok) {
-      doneKind = relation() === 'upgrade' ? 'update' : 'install';
-      render();
-      show('done');
-    } else if (result.code === 'APP_RUNNING') {
-      pendingAfterClose = () => installJob(true);
-      show('running');
-    } else {
-      $('eDetail').textContent = result.message;
-      retryAction = () => installJob(closeApp);
-      show('error');
-    }
+    if (state.busy) return;
+    const result = await runJob('install', { dir: state.setup.dir, desktop: $('desktop').checked, closeApp });
+    finishJob(result, { doneKind: relation() === 'upgrade' ? 'update' : 'install', again: installJob, closeApp });
   }
 
   async function uninstallJob(closeApp) {
-    if (busy) return;
-    removedData = $('removeData').checked;
-    const result = await runJob('uninstall', { removeData: removedData, closeApp });
-    if (result.ok) {
-      doneKind = 'uninstall';
-      render();
-      show('done');
-    } else if (result.code === 'APP_RUNNING') {
-      pendingAfterClose = () => uninstallJob(true);
-      show('running');
-    } else {
-      $('eDetail').textContent = result.message;
-      retryAction = () => uninstallJob(closeApp);
-      show('error');
-    }
+    if (state.busy) return;
+    state.removedData = $('removeData').checked;
+    const result = await runJob('uninstall', { removeData: state.removedData, closeApp });
+    finishJob(result, { doneKind: 'uninstall', again: uninstallJob, closeApp });
   }
 
   async function passiveJob() {
+    const { setup } = state;
     show('passive');
     const result = await runJob('install', { dir: setup.dir, desktop: Boolean(setup.desktop), closeApp: true });
     if (result.ok) {
       send(setup.restart ? 'launch' : 'quit');
       return;
     }
-    passiveFailed = true;
-    $('mini').classList.add('mini-failed');
-    $('mTitle').textContent = t.miniFailed;
-    $('mStep').textContent = t.errSub;
-    $('mDetail').textContent = result.message;
-    $('mErr').hidden = false;
+    state.passiveFailure = result.message;
+    render();
   }
 
   async function pickDir() {
-    if (picking) return;
-    picking = true;
+    if (state.picking) return;
+    state.picking = true;
     const err = $('dirErr');
     err.hidden = true;
     err.textContent = '';
     try {
-      const dir = await bridge.invoke('pick_dir', { current: setup.dir });
+      const dir = await bridge.invoke('pick_dir', { current: state.setup.dir });
       if (typeof dir === 'string' && dir !== '') {
-        setup.dir = dir;
+        state.setup.dir = dir;
         render();
       }
     } catch (e) {
       err.textContent = asText(e);
       err.hidden = false;
     } finally {
-      picking = false;
+      state.picking = false;
     }
   }
 
@@ -541,7 +588,7 @@
   }
 
   function backFromRunning() {
-    show(setup.mode === 'uninstall' ? 'uninstall' : 'welcome');
+    show(state.setup.mode === 'uninstall' ? 'uninstall' : 'welcome');
   }
 
   // Event handlers
@@ -550,14 +597,14 @@
   // of a screen that was just left cannot start a second action.
   function onClick(id, screenName, action) {
     $(id).addEventListener('click', () => {
-      if (screenName === null || screen === screenName) action();
+      if (screenName === null || state.screen === screenName) action();
     });
   }
 
   function attachHandlers() {
     onClick('lang', null, () => {
-      if (busy || $('lang').disabled) return;
-      lang = lang === 'tr' ? 'en' : 'tr';
+      if (state.busy || $('lang').disabled) return;
+      state.lang = state.lang === 'tr' ? 'en' : 'tr';
       applyLanguage();
     });
     onClick('min', null, () => {
@@ -565,7 +612,7 @@
         try { hostBridge.minimize(); } catch { /* not shown */ }
       }
     });
-    onClick('close', null, () => { if (!busy) send('quit'); });
+    onClick('close', null, () => { if (!state.busy) send('quit'); });
     onClick('site', null, () => send('open_site'));
 
     onClick('go', 'welcome', () => {
@@ -579,11 +626,11 @@
     onClick('back', 'options', () => show('welcome'));
     onClick('change', 'options', pickDir);
     onClick('go2', 'options', () => installJob(false));
-    onClick('closeGo', 'running', () => { if (pendingAfterClose) pendingAfterClose(); });
+    onClick('closeGo', 'running', () => { if (state.pendingAfterClose) state.pendingAfterClose(); });
     onClick('runBack', 'running', backFromRunning);
     onClick('open', 'done', () => send('launch'));
     onClick('finish', 'done', () => send('quit'));
-    onClick('retry', 'error', () => { if (retryAction) retryAction(); });
+    onClick('retry', 'error', () => { if (state.retry) state.retry(); });
     onClick('eClose', 'error', () => send('quit'));
     onClick('unGo', 'uninstall', () => uninstallJob(false));
     onClick('unCancel', 'uninstall', () => send('quit'));
@@ -598,9 +645,9 @@
         return;
       }
       if (e.key === 'Tab' || e.key === ' ' || e.key.startsWith('Arrow')) document.body.classList.add('kbd');
-      if (e.key === 'Escape' && !busy) {
-        if (screen === 'options') show('welcome');
-        else if (screen === 'running') backFromRunning();
+      if (e.key === 'Escape' && !state.busy) {
+        if (state.screen === 'options') show('welcome');
+        else if (state.screen === 'running') backFromRunning();
       }
     });
     document.addEventListener('pointerdown', () => document.body.classList.remove('kbd'), true);
@@ -610,9 +657,12 @@
   async function start() {
     attachHandlers();
     bridge.listen('progress', onProgress);
-    setup = await bridge.invoke('setup_state', {});
+    const setup = await bridge.invoke('setup_state', {});
     if (!setup || typeof setup !== 'object' || !setup.product) throw new Error(`setup_state: ${asText(setup)}`);
-    lang = setup.lang === 'en' ? 'en' : 'tr';
+    state.setup = setup;
+    state.lang = setup.lang === 'en' ? 'en' : 'tr';
+    // An update keeps the user's choice: no desktop shortcut now means none afterwards.
+    $('desktop').checked = Boolean(setup.desktop);
     if (setup.passive) document.body.classList.add('passive');
     applyLanguage();
     startAnimation();

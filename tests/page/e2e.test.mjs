@@ -236,7 +236,8 @@ test('the same version: reinstall, then open starts the installed copy with the 
   await s.screen('progress');
   await s.screen('done');
   assert.ok(Date.now() - before >= 1850, 'the progress screen stays up for its minimum time');
-  assert.deepEqual(s.sent('install'), [{ dir, desktop: true, closeApp: false }]);
+  // installed without a desktop shortcut, so the switch starts off and stays so
+  assert.deepEqual(s.sent('install'), [{ dir, desktop: false, closeApp: false }]);
   assertSteps(await s.progress(), ['prepare', 'files', 'shortcuts', 'registry', 'done']);
   assert.equal(await text(page, 'dTitle'), 'Korvena Dazed is ready');
 

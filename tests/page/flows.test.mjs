@@ -27,19 +27,21 @@ async function ready(page) {
 }
 
 describe('install jobs', () => {
+  // `record`: the record's desktop flag, which the switch starts from; `flip`: the user turns it
+  // over on the options screen; `desktop`: what the install is asked for.
   const cases = [
-    { name: 'fresh install', rel: 'fresh', installed: null, desktop: true, title: 'Korvena Reza hazır', sub: 'Başlat menüsünden ve masaüstünden açabilirsiniz.' },
-    { name: 'fresh install without desktop shortcut', rel: 'fresh', installed: null, desktop: false, title: 'Korvena Reza hazır', sub: 'Başlat menüsünden açabilirsiniz.' },
-    { name: 'update', rel: 'upgrade', installed: { dir: 'C:\\Eski', version: '1.3.0' }, desktop: true, title: 'Korvena Reza güncellendi', sub: 'Sürüm 1.4.0 kuruldu. Verileriniz yerinde.' },
+    { name: 'fresh install', rel: 'fresh', installed: null, record: true, flip: false, desktop: true, title: 'Korvena Reza hazır', sub: 'Başlat menüsünden ve masaüstünden açabilirsiniz.' },
+    { name: 'fresh install without desktop shortcut', rel: 'fresh', installed: null, record: true, flip: true, desktop: false, title: 'Korvena Reza hazır', sub: 'Başlat menüsünden açabilirsiniz.' },
+    { name: 'update', rel: 'upgrade', installed: { dir: 'C:\\Eski', version: '1.3.0' }, record: true, flip: false, desktop: true, title: 'Korvena Reza güncellendi', sub: 'Sürüm 1.4.0 kuruldu. Verileriniz yerinde.' },
+    { name: 'update after the desktop shortcut was deleted', rel: 'upgrade', installed: { dir: 'C:\\Eski', version: '1.3.0' }, record: false, flip: false, desktop: false, title: 'Korvena Reza güncellendi', sub: 'Sürüm 1.4.0 kuruldu. Verileriniz yerinde.' },
   ];
   for (const c of cases) {
     test(`${c.name}: a 100 ms job keeps the progress screen up at least 1400 + 450 ms`, async () => {
-      const { page, clean } = await openPage(env, { bridge: setupRecord({ relation: c.rel, installed: c.installed, desktop: false }) });
+      const { page, clean } = await openPage(env, { bridge: setupRecord({ relation: c.rel, installed: c.installed, desktop: c.record }) });
       await ready(page);
-      // the switch starts on whatever the record says; turn it off through its card when asked
-      assert.equal(await page.isChecked('#desktop'), true);
+      assert.equal(await page.isChecked('#desktop'), c.record, 'the switch starts from the record');
       let start = 'go';
-      if (!c.desktop) {
+      if (c.flip) {
         await page.click('#opts');
         await page.click('.card.toggle');
         start = 'go2';
@@ -330,6 +332,21 @@ describe('welcome and options', () => {
 });
 
 describe('language switching', () => {
+  test('Turkish: a suffix after a name follows its last vowel, with "y" after a final vowel', async () => {
+    const { page, clean } = await openPage(env, { bridge: setupRecord() });
+    await ready(page);
+    assert.equal(await text(page, 'open'), "Korvena Reza'yı aç");
+    const names = {
+      'Korvena Reza': "Korvena Reza'yı", Zari: "Zari'yi", Ordu: "Ordu'yu", 'Ütü': "Ütü'yü",
+      Kitap: "Kitap'ı", Defter: "Defter'i", Stok: "Stok'u", 'Göz': "Göz'ü", 'Kâğıt': "Kâğıt'ı",
+      // capitals follow Turkish case: I is the dotless ı, İ the dotted i
+      ISPARTA: "ISPARTA'yı", 'İZMİR': "İZMİR'i", KDV: "KDV'yi",
+    };
+    const got = await page.evaluate((list) => Object.fromEntries(list.map((n) => [n, turkishAccusative(n)])), Object.keys(names));
+    assert.deepEqual(got, names);
+    await clean();
+  });
+
   test('done screen: title, text, open label and size format follow the language', async () => {
     const { page, clean } = await openPage(env, { bridge: setupRecord({ relation: 'upgrade', installed: { dir: 'C:\\K', version: '1.3.0' } }) });
     await ready(page);

@@ -56,7 +56,8 @@ for (const lang of ['tr', 'en']) {
         assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
         assert.equal(await text(page, 'barTitle'), t.bar);
         assert.equal(await text(page, 'lang'), t.langBtn);
-        assert.equal(await page.getAttribute('#lang', 'aria-label'), 'Dil / Language');
+        // the fixed name, with the visible label in it for speech control
+        assert.equal(await page.getAttribute('#lang', 'aria-label'), `Dil / Language: ${t.langBtn}`);
         assert.equal(await page.getAttribute('#min', 'aria-label'), t.minimize);
         assert.equal(await page.getAttribute('#close', 'aria-label'), t.close);
         assert.equal(await text(page, 'wTitle'), t.name);

@@ -173,3 +173,34 @@ test('a failure after an early "done" never shows the done text over the passive
   assert.equal(await text(page, 'mStep'), 'Tekrar deneyin. Sorun sürerse destek@korvena.example adresine yazın.');
   await opened.clean();
 });
+
+test('what replaces the ring comes only once the ring is full, also when no event reached 100 %', async () => {
+  // A quick job that reported little leaves the whole ring to fill after the minimum time.
+  const { page, clean, settle } = await runningJob();
+  await page.evaluate(() => {
+    const done = document.querySelector('section[data-screen="done"]');
+    new MutationObserver((_, obs) => {
+      if (!done.classList.contains('on')) return;
+      obs.disconnect();
+      window.__atEnd = { offset: Number(document.getElementById('ringVal').getAttribute('stroke-dashoffset')), pct: document.getElementById('pPct').textContent };
+    }).observe(done, { attributes: true, attributeFilter: ['class'] });
+  });
+  await settle({ ok: null });
+  await waitScreen(page, 'done');
+  assert.deepEqual(await page.evaluate(() => window.__atEnd), { offset: 0, pct: '100%' }, 'the done screen');
+  await clean();
+
+  const passive = await openPage(env, { bridge: setupRecord({ passive: true }), viewport: { width: 440, height: 172 } });
+  await passive.page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'install'));
+  await passive.page.evaluate(() => {
+    const invoke = window.ksBridge.invoke;
+    window.ksBridge.invoke = function (cmd, args) {
+      if (cmd === 'quit') window.__atEnd = { width: document.getElementById('mBar').style.width, pct: document.getElementById('mPct').textContent };
+      return invoke.call(this, cmd, args);
+    };
+    window.__settle('install', { ok: null });
+  });
+  await passive.page.waitForFunction(() => window.__atEnd);
+  assert.deepEqual(await passive.page.evaluate(() => window.__atEnd), { width: '100%', pct: '100%' }, 'the passive run ends');
+  await passive.clean();
+});

@@ -1,15 +1,28 @@
-// Every screen in both languages: it fits its window without clipping, and a screenshot of it
-// is written to build/page-screenshots/ for people to look at.
-import { test, before, after } from 'node:test';
+// Every screen in both languages: it fits its window without clipping or cutting a text, it
+// passes the accessibility checks with its focus order as drawn, and a screenshot of it is
+// written to build/page-screenshots/ for people to look at.
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { environment, openPage, setupRecord, waitScreen, shot } from './harness.mjs';
 
 const env = environment({ before, after });
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const NORMAL = { width: 600, height: 440 };
 const PASSIVE = { width: 440, height: 172 };
 const upgrade = { relation: 'upgrade', installed: { dir: 'C:\\K', version: '1.3.2' } };
 const fail = { code: 'FAILED', message: 'C:\\Users\\Ayşe\\AppData\\Local\\Korvena Reza\\korvena-zari.exe.yeni yazılamadı (Disk dolu. (os error 112)).' };
+const longFail = {
+  code: 'FAILED',
+  message: 'C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe.yeni, C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe üzerine taşınamadı (İşlem, dosyaya başka bir işlem tarafından erişildiği için bu dosyaya erişemiyor. (os error 32)).',
+};
+// A refusal of the folder dialog's own service, two lines long on the options screen.
+const REFUSAL = {
+  tr: 'Seçilen konum bir klasör yoluna çevrilemedi: \\\\sunucu\\paylaşım\\Uygulamalar (Belirtilen ağ adı artık kullanılamıyor. (0x80070040))',
+  en: 'The chosen place could not be turned into a folder path: \\\\server\\share\\Programs (The specified network name is no longer available. (0x80070040))',
+};
 
 const ready = (page) => page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'ready'));
 
@@ -20,6 +33,12 @@ const SCREENS = {
   'welcome-same': [{ relation: 'same', installed: { dir: 'C:\\K', version: '1.4.0' } }, NORMAL, async () => {}],
   'welcome-newer': [{ relation: 'newer', installed: { dir: 'C:\\K', version: '2.1.0' } }, NORMAL, async () => {}],
   options: [{}, NORMAL, async (page) => { await page.click('#opts'); }],
+  'options-refused': [{}, NORMAL, async (page, lang) => {
+    await page.click('#opts');
+    await page.evaluate((text) => { window.__script.pick_dir = [{ err: text }]; }, REFUSAL[lang]);
+    await page.click('#change');
+    await page.waitForFunction(() => !document.getElementById('dirErr').hidden);
+  }],
   'options-upgrade': [upgrade, NORMAL, async (page) => { await page.click('#opts'); }],
   running: [{}, NORMAL, async (page) => {
     await page.evaluate(() => { window.__script.install = [{ err: { code: 'APP_RUNNING', message: '' } }]; });
@@ -44,6 +63,11 @@ const SCREENS = {
     await page.evaluate((f) => { window.__script.install = [{ err: f }]; }, fail);
     await page.click('#go');
   }],
+  'error-long': [{}, NORMAL, async (page) => {
+    await page.evaluate((f) => { window.__script.install = [{ err: f }]; }, longFail);
+    await page.click('#go');
+    await waitScreen(page, 'error');
+  }],
   uninstall: [{ mode: 'uninstall' }, NORMAL, async () => {}],
   'uninstall-data': [{ mode: 'uninstall' }, NORMAL, async (page) => { await page.click('#removeCard'); }],
   'done-uninstall': [{ mode: 'uninstall' }, NORMAL, async (page) => {
@@ -60,28 +84,97 @@ const SCREENS = {
     await page.evaluate((f) => window.__settle('install', { err: f }), fail);
     await page.waitForFunction(() => !document.getElementById('mErr').hidden);
   }],
+  'passive-failed-long': [{ passive: true, ...upgrade }, PASSIVE, async (page) => {
+    await page.evaluate((f) => window.__settle('install', { err: f }), longFail);
+    await page.waitForFunction(() => !document.getElementById('mErr').hidden);
+  }],
 };
 
+// Where the shown screen leaves its window or cuts a text: elements outside it, buttons whose
+// label wraps, boxes that cut a line sideways, and scrolling boxes whose height shows part of a
+// line. The folder box cuts the beginning of a long path on purpose (its tooltip has it all).
+function fitProblems() {
+  const section = document.querySelector('section.on');
+  const area = section.getBoundingClientRect();
+  const shown = (el) => el.getClientRects().length > 0;
+  const all = [...section.querySelectorAll('*')].filter((el) => el instanceof HTMLElement && shown(el));
+  const outside = all.filter((el) => {
+    const r = el.getBoundingClientRect();
+    return r.width > 0 && (r.bottom > area.bottom + 0.5 || r.top < area.top - 0.5 || r.right > area.right + 0.5 || r.left < area.left - 0.5);
+  }).map((el) => el.id || el.className);
+  const wrapped = [...section.querySelectorAll('.btn')].filter((b) => shown(b) && b.scrollWidth > b.clientWidth + 1).map((b) => b.id);
+  const cut = all.filter((el) => {
+    const style = getComputedStyle(el);
+    if (el.id === 'dirText' || (style.overflowX === 'visible' && style.overflowY === 'visible')) return false;
+    if (el.scrollWidth > el.clientWidth + 1) return true;
+    if (el.scrollHeight <= el.clientHeight + 1) return false;
+    // A scrolling box's bottom padding scrolls with its content: at rest, text shows from the
+    // top padding down to the box's inner edge.
+    const lines = (el.clientHeight - parseFloat(style.paddingTop)) / parseFloat(style.lineHeight);
+    return Math.abs(lines - Math.round(lines)) > 0.05;
+  }).map((el) => el.id || el.className);
+  return { outside, wrapped, cut, doc: document.documentElement.scrollHeight <= innerHeight };
+}
+
+// The keyboard's way through the page, one full round of Tab from wherever the focus is:
+// each stop with its box, starting at the one drawn first.
+async function tabRound(page) {
+  const stops = [];
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press('Tab');
+    const stop = await page.evaluate(() => {
+      const el = document.activeElement;
+      if (!el || el === document.body) return null;
+      const r = el.getBoundingClientRect();
+      return { id: el.id || el.className, top: r.top, bottom: r.bottom, left: r.left };
+    });
+    if (!stop) continue;
+    if (stops.some((s) => s.id === stop.id)) break;
+    stops.push(stop);
+  }
+  const first = stops.reduce((best, s, i) => (drawnBefore(s, stops[best]) ? i : best), 0);
+  return [...stops.slice(first), ...stops.slice(0, first)];
+}
+
+// Reading order on screen: a box wholly above another comes first; on one row, left first.
+function drawnBefore(a, b) {
+  if (a.bottom <= b.top + 1) return true;
+  if (b.bottom <= a.top + 1) return false;
+  return a.left < b.left;
+}
+
+async function accessibilityProblems(page) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  const found = result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  // A button or switch without a name is a critical finding; make sure the buttons were looked at.
+  return { found, checked: result.passes.map((p) => p.id).filter((id) => id === 'button-name') };
+}
+
 for (const lang of ['tr', 'en']) {
-  test(`every screen fits its window and is photographed, lang=${lang}`, async () => {
+  describe(`every screen, lang=${lang}`, () => {
     for (const [name, [over, viewport, reach]] of Object.entries(SCREENS)) {
-      const { page, clean } = await openPage(env, { bridge: setupRecord({ lang, ...over }), viewport, reducedMotion: 'reduce' });
-      await ready(page);
-      await reach(page);
-      await page.waitForTimeout(80);
-      const fit = await page.evaluate(() => {
-        const section = document.querySelector('section.on');
-        const area = section.getBoundingClientRect();
-        const outside = [...section.querySelectorAll('*')].filter((el) => {
-          const r = el.getBoundingClientRect();
-          return r.width > 0 && (r.bottom > area.bottom + 0.5 || r.top < area.top - 0.5 || r.right > area.right + 0.5 || r.left < area.left - 0.5);
-        }).map((el) => el.id || el.className);
-        const wrapped = [...section.querySelectorAll('.btn')].filter((b) => b.getClientRects().length && b.scrollWidth > b.clientWidth + 1).map((b) => b.id);
-        return { outside, wrapped, doc: document.documentElement.scrollHeight <= innerHeight };
+      test(name, async () => {
+        const { page, clean } = await openPage(env, { bridge: setupRecord({ lang, ...over }), viewport, reducedMotion: 'reduce' });
+        await ready(page);
+        await reach(page, lang);
+        await page.waitForTimeout(80);
+        assert.deepEqual(await page.evaluate(fitProblems), { outside: [], wrapped: [], cut: [], doc: true }, 'fits its window');
+        await shot(page, `${lang}-${name}`);
+
+        const controls = await page.evaluate(() => [...document.querySelectorAll('button, input')]
+          .filter((el) => el.getClientRects().length && !el.disabled).map((el) => el.id));
+        const a11y = await accessibilityProblems(page);
+        assert.deepEqual(a11y.found, [], 'no serious or critical accessibility finding');
+        assert.deepEqual(a11y.checked, controls.length ? ['button-name'] : [], 'the button names were checked');
+        const round = await tabRound(page);
+        assert.deepEqual(controls.filter((id) => !round.some((s) => s.id === id)), [], 'the keyboard reaches every control');
+        const misplaced = round.slice(1).filter((s, i) => !drawnBefore(round[i], s)).map((s) => s.id);
+        assert.deepEqual(misplaced, [], `focus moves as drawn: ${round.map((s) => s.id).join(' → ')}`);
+        await clean();
       });
-      assert.deepEqual(fit, { outside: [], wrapped: [], doc: true }, `${lang}-${name} fits`);
-      await shot(page, `${lang}-${name}`);
-      await clean();
     }
   });
 }
