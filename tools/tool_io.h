@@ -2,6 +2,7 @@
 // What the build-time tools share: whole-file reading and best-quality Brotli.
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -20,9 +21,9 @@ inline std::string read_file(const std::string& path) {
 }
 
 // The best quality at a 16 MiB window, which bounds the memory the setup needs
-// to unpack. The encoder is driven in small output steps only so that a caller
-// can show progress: the input is handed over whole with FINISH, as the one-shot
-// call does, so the bytes are the same.
+// to unpack. The input is handed over in slices so that a caller can show
+// progress; the encoder cuts its blocks the same way whatever the slices, and
+// the last slice comes with FINISH, so the bytes equal those of the one-shot call.
 inline std::string brotli_compress(const std::string& data,
                                    const std::function<void(std::size_t done, std::size_t total)>& progress = {}) {
   std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
@@ -33,18 +34,22 @@ inline std::string brotli_compress(const std::string& data,
   BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_MODE, BROTLI_MODE_GENERIC);
   BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_SIZE_HINT, static_cast<std::uint32_t>(data.size()));
 
+  constexpr std::size_t kSlice = 1 << 20;
   std::string out;
   std::uint8_t chunk[1 << 16];
-  size_t available_in = data.size();
-  auto next_in = reinterpret_cast<const std::uint8_t*>(data.data());
+  const auto begin = reinterpret_cast<const std::uint8_t*>(data.data());
+  const auto end = begin + data.size();
+  const std::uint8_t* next_in = begin;
   while (!BrotliEncoderIsFinished(encoder.get())) {
+    size_t available_in = std::min<std::size_t>(kSlice, end - next_in);
+    const auto operation = next_in + available_in == end ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS;
     size_t available_out = sizeof chunk;
     std::uint8_t* next_out = chunk;
-    if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in,
-                                     &available_out, &next_out, nullptr))
+    if (!BrotliEncoderCompressStream(encoder.get(), operation, &available_in, &next_in, &available_out, &next_out,
+                                     nullptr))
       throw std::runtime_error("Brotli compression failed");
     out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - available_out);
-    if (progress) progress(data.size() - available_in, data.size());
+    if (progress) progress(next_in - begin, data.size());
   }
   return out;
 }
