@@ -5,6 +5,7 @@ enable_language(RC)
 # The container becomes read-only data of the image through .incbin, so it is
 # read in place and never copied.
 set(KS_SETUP_RESOURCES ${CMAKE_SOURCE_DIR}/icons/setup.rc)
+option(KS_LINK_MAP "Write a linker map (<setup>.map) beside each setup executable" OFF)
 # ks_payload_blob(<out-var> <name> <container>): writes the assembly file that
 # links the container (or, for "NONE", an empty block) into a program.
 function(ks_payload_blob out_var name container)
@@ -44,10 +45,15 @@ function(ks_add_setup_executable name container)
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   ks_depend_on_container(${name} "${container}")
+  if(KS_LINK_MAP)
+    target_link_options(${name} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${name}.map)
+  endif()
 endfunction()
 
 # One file to ship: no MinGW runtime DLLs beside it, and nothing unused in it.
+# No link time in the header, so a rebuild of the same inputs is byte-identical.
 function(ks_link_standalone target)
   target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s
+                      -Wl,--no-insert-timestamp)
 endfunction()
