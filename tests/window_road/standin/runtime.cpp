@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace standin {
 namespace {
@@ -203,11 +204,7 @@ HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentComplet
   return S_OK;
 }
 
-void Runtime::process_ending() {
-  DWORD status = 0;
-  GetExitCodeProcess(GetCurrentProcess(), &status);
-  send({{"type", "bye"}, {"status", status}});
-}
+void Runtime::process_ending() { send({{"type", "bye"}}); }
 
 void Runtime::on_driver_message(const nlohmann::json& message) {
   const std::string type = message.value("type", "");
@@ -254,8 +251,66 @@ nlohmann::json Runtime::window_state() const {
           {"controller", controller_->state()}};
 }
 
+namespace {
+
+struct DialogSearch {
+  DWORD process;
+  HWND found = nullptr;
+};
+
+// A visible dialog box of this process: the folder dialog the back-end opened.
+BOOL CALLBACK find_dialog(HWND window, LPARAM search_address) {
+  auto* search = reinterpret_cast<DialogSearch*>(search_address);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t name[16];
+  GetClassNameW(window, name, 16);
+  if (process != search->process || !IsWindowVisible(window) || lstrcmpW(name, L"#32770") != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+BOOL CALLBACK find_edit(HWND child, LPARAM found) {
+  wchar_t name[16];
+  GetClassNameW(child, name, 16);
+  if (lstrcmpiW(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+
+// Answers the dialog as a user would: types into its name field, presses the
+// button, and reports the dialog's title. Runs on a thread of its own, since
+// the dialog keeps the thread that opened it.
+void answer_dialog(nlohmann::json message) {
+  std::thread([message] {
+    DialogSearch search{GetCurrentProcessId()};
+    for (int i = 0; i < 400 && !search.found; ++i) {
+      EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&search));
+      if (!search.found) Sleep(50);
+    }
+    nlohmann::json answer{{"type", "dialog"}, {"qid", message.value("qid", 0)}, {"found", search.found != nullptr}};
+    if (search.found) {
+      wchar_t title[256] = L"";
+      GetWindowTextW(search.found, title, 256);
+      answer["title"] = narrow(title);
+      Sleep(300);  // let it open its folder first
+      if (const std::string text = message.value("text", ""); !text.empty()) {
+        HWND edit = nullptr;
+        EnumChildWindows(search.found, find_edit, reinterpret_cast<LPARAM>(&edit));
+        if (edit) SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
+      }
+      const WORD button = message.value("button", "ok") == "ok" ? IDOK : IDCANCEL;
+      PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    }
+    Runtime::get().send(answer);
+  }).detach();
+}
+
+}  // namespace
+
 void Runtime::on_window_action(const nlohmann::json& message) {
   const std::string action = message.value("action", "");
+  if (action == "answer_dialog") return answer_dialog(message);
   const HWND parent = controller_ ? controller_->parent() : nullptr;
   if (parent && IsWindow(parent)) {
     if (action == "close") {
