@@ -9,7 +9,8 @@ namespace standin {
 int DriverLink::connect(int port) {
   WSADATA data;
   if (const int started = WSAStartup(MAKEWORD(2, 2), &data); started != 0) return started;
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  // Not inherited: a program the setup starts must not keep the driver's line open.
+  const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return WSAGetLastError();
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -22,6 +23,7 @@ int DriverLink::connect(int port) {
   }
   const BOOL no_delay = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay);
+  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
   socket_ = s;
   return 0;
 }

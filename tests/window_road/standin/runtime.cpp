@@ -169,7 +169,6 @@ void Runtime::prepare_user_data_folder(const std::wstring& folder) {
 
 HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentCompletedHandler* handler) {
   if (!handler) return E_POINTER;
-  if (auto failure = fault("create")) return *failure;
   if (!link_.connected()) {
     const char* port = std::getenv("KS_STANDIN_PORT");
     if (!port) return HRESULT_FROM_WIN32(ERROR_ENVVAR_NOT_FOUND);
@@ -187,6 +186,7 @@ HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentComplet
           {"commandLine", narrow(GetCommandLineW())},
           {"version", version_}});
   }
+  if (auto failure = fault("create")) return *failure;
   const std::wstring folder = user_data_folder ? user_data_folder : L"";
   send({{"type", "environment"}, {"userDataFolder", narrow(folder)}});
   if (!folder.empty()) prepare_user_data_folder(folder);
@@ -615,7 +615,7 @@ bool WebViewObject::filtered(const std::string& uri, INT32 context) const {
 void WebViewObject::on_page_request(const nlohmann::json& message) {
   const auto rid = message.value("rid", 0);
   const std::string uri = message.value("uri", "");
-  nlohmann::json answer{{"type", "response"}, {"rid", rid}};
+  nlohmann::json answer{{"type", "response"}, {"rid", rid}, {"uri", uri}};
   // A navigation the page started is the host's to allow first.
   if (message.value("navigation", false) && !message.value("offered", false)) {
     const bool cancelled = offer_navigation(uri, message.value("userInitiated", true));
