@@ -26,6 +26,8 @@ const baseEnv = (prefix, extra = {}) => ({
   WINEDEBUG: '-all',
   WINEDLLOVERRIDES: 'mscoree,mshtml=;winemenubuilder.exe=d',
   WINEARCH: 'win64',
+  // A coverage build writes its counts beside its objects, whatever the program's working folder.
+  GCOV_PREFIX: 'Z:',
   ...extra,
 });
 

@@ -454,6 +454,9 @@ test('the page\'s policy comes from the host: an inline script is refused', { ti
   const violations = await page.evaluate(() => window.__problems.splice(0));
   assert.equal(violations.length, 1);
   assert.match(violations[0], /CSP violation: script-src/);
+  const reported = session.problems.splice(0);
+  assert.equal(reported.length, 1);
+  assert.match(reported[0], /violates the following Content Security Policy directive 'script-src 'self''/);
   await page.click('#close');
   assert.equal(await run.status(), 0);
   await leavesNothingBehind(m, session);
