@@ -4,10 +4,10 @@
 // machine from outside.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startDriver } from './driver.mjs';
-import { freshPrefix, ensureTemplate, setupExe, fileLocker, buildDir } from './prefix.mjs';
+import { freshPrefix, ensureTemplate, setupExe, fileLocker, buildDir, sampleApp, RUNTIME_VERSION } from './prefix.mjs';
 import { csp } from '../page/harness.mjs';
 
 const SLOW = 90000;
@@ -18,6 +18,7 @@ const PRODUCT = 'Korvena Reza';
 const PRODUCT_EXE = 'korvena-zari.exe';
 const IDENTIFIER = 'com.davozaroruz.zari';
 const ORIGIN = 'https://korvena-kurulum.example';
+const CLIENT = '{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
 const HTCLIENT = 1;
 const UNINSTALL_KEY = `HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${PRODUCT}`;
 const processStatus = join(buildDir, 'standin', 'ks-process-status.exe');
@@ -57,9 +58,14 @@ const waitScreen = (page, name, timeout = SLOW) =>
 function defer(t, fn) {
   if (!t.cleanups) {
     t.cleanups = [];
-    t.after(async () => { for (const end of t.cleanups.reverse()) await end(); });
+    // Every step runs, so a failed check never leaves a prefix or its programs behind.
+    t.after(async () => {
+      const failures = [];
+      for (const end of t.cleanups.reverse()) await end().catch((err) => failures.push(err));
+      if (failures.length) throw failures[0];
+    });
   }
-  t.cleanups.push(fn);
+  t.cleanups.push(async () => fn());
 }
 
 /** A prefix of its own for one test; everything in it ends with the test. */
@@ -354,6 +360,10 @@ test('at 144 DPI the window is 900 x 660 and centred, the page 600 x 440 at scal
   const moved = await session.window('move', { x: 10, y: 20 });
   assert.deepEqual(moved.rect.slice(0, 2), [10, 20]);
   assert.ok(moved.controller.positionNotices > state.controller.positionNotices, 'the view heard of the move');
+  // Moved to a display at 96 DPI: the window takes the size Windows suggests and the view follows.
+  const rescaled = await session.window('dpi_changed', { dpi: 96, rect: [100, 100, 700, 540] });
+  assert.deepEqual(rescaled.rect, [100, 100, 700, 540]);
+  assert.deepEqual(rescaled.controller.bounds, [0, 0, 600, 440]);
   await page.click('#min');
   await waitUntil(async () => (await session.window()).iconic, 'the window to minimise');
   await session.window('close');
@@ -405,6 +415,24 @@ test('a runtime that fails at each step ends with 101 and the diagnostic; retrie
   assert.equal(session.log.filter((l) => l.type === 'fault').length, 2);
   await session.window('close');
   assert.equal(await run.status(), 0);
+
+  // What the loader finds at the registered place: no library, a file that is not a runtime, no place.
+  const runtimePlace = `C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\${RUNTIME_VERSION}\\EBWebView\\x64\\EmbeddedBrowserWebView.dll`;
+  const library = m.prefix.hostPath(runtimePlace);
+  const broken = [
+    { prepare: () => rmSync(library), text: `${runtimePlace} yüklenemedi (` },
+    { prepare: () => copyFileSync(sampleApp, library), text: `${runtimePlace} bir WebView2 çalışma ortamı değil (` },
+    {
+      prepare: () => m.prefix.importRegistry(`REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\${CLIENT}]\n`),
+      text: 'Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil',
+    },
+  ];
+  for (const c of broken) {
+    await c.prepare();
+    const failed = m.start();
+    assert.equal(await failed.status(), 101, failed.stderr());
+    assert.ok(failed.stderr().startsWith(`kurulum penceresi açılamadı: ${c.text}`), failed.stderr());
+  }
 });
 
 // The web view stays on the page: what the page or anyone else starts outside the page's origin
@@ -457,6 +485,15 @@ test('the page\'s policy comes from the host: an inline script is refused', { ti
   const reported = session.problems.splice(0);
   assert.equal(reported.length, 1);
   assert.match(reported[0], /violates the following Content Security Policy directive 'script-src 'self''/);
+
+  // Any other address of the page's origin is answered, never left to the network.
+  const missing = await page.goto(`${ORIGIN}/nothing.png?x=1#y`);
+  assert.equal(missing.status(), 404);
+  const home = await page.goto(`${ORIGIN}/`);
+  assert.equal(home.status(), 200);
+  await waitScreen(page, 'welcome');
+  assert.deepEqual(session.navigations.filter((n) => n.by === 'page').map((n) => [n.uri, n.cancelled]),
+    [[`${ORIGIN}/nothing.png?x=1`, false], [`${ORIGIN}/`, false]]);
   await page.click('#close');
   assert.equal(await run.status(), 0);
   await leavesNothingBehind(m, session);

@@ -113,8 +113,10 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
 template <typename Handler>
 HRESULT HandlerList<Handler>::add(Handler* handler, EventRegistrationToken* token) {
   if (!handler || !token) return E_POINTER;
+  Ref<Handler> owned = own_handler(handler, iid_);
+  if (!owned) return E_NOINTERFACE;
   token->value = next_token++;
-  handlers_.emplace_back(token->value, Ref<Handler>::borrow(handler));
+  handlers_.emplace_back(token->value, owned);
   return S_OK;
 }
 
@@ -191,7 +193,8 @@ HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentComplet
   send({{"type", "environment"}, {"userDataFolder", narrow(folder)}});
   if (!folder.empty()) prepare_user_data_folder(folder);
 
-  Ref<EnvironmentCompletedHandler> completed = Ref<EnvironmentCompletedHandler>::borrow(handler);
+  Ref<EnvironmentCompletedHandler> completed = own_handler(handler, kEnvironmentCompletedHandler);
+  if (!completed) return E_NOINTERFACE;
   const auto failure = fault("environment");
   post([completed, failure] {
     if (failure) {
@@ -321,6 +324,12 @@ void Runtime::on_window_action(const nlohmann::json& message) {
       RECT window;
       GetWindowRect(parent, &window);
       SendMessageW(parent, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(window.left + 10, window.top + 10));
+    } else if (action == "dpi_changed") {
+      // As Windows reports a move to a display of another scale: the new DPI and a suggested rectangle.
+      const auto& r = message["rect"];
+      RECT suggested{r[0], r[1], r[2], r[3]};
+      const WORD dpi = message.value("dpi", 96);
+      SendMessageW(parent, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     } else if (action == "move") {
       SetWindowPos(parent, nullptr, message.value("x", 0), message.value("y", 0), 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -333,7 +342,8 @@ HRESULT EnvironmentObject::CreateCoreWebView2Controller(HWND parent, ControllerC
   if (!handler) return E_POINTER;
   if (!IsWindow(parent)) return E_INVALIDARG;
   if (auto failure = Runtime::get().fault("controller_create")) return *failure;
-  Ref<ControllerCompletedHandler> completed = Ref<ControllerCompletedHandler>::borrow(handler);
+  Ref<ControllerCompletedHandler> completed = own_handler(handler, kControllerCompletedHandler);
+  if (!completed) return E_NOINTERFACE;
   const auto failure = Runtime::get().fault("controller");
   Runtime::get().post([parent, completed, failure] {
     if (failure) {
@@ -534,12 +544,13 @@ HRESULT WebViewObject::add_FrameNavigationStarting(NavigationStartingHandler* ha
 
 HRESULT WebViewObject::AddScriptToExecuteOnDocumentCreated(LPCWSTR script, ScriptAddedHandler* handler) {
   if (!script) return E_INVALIDARG;
+  Ref<ScriptAddedHandler> completed;
+  if (handler && !(completed = own_handler(handler, kScriptAddedHandler))) return E_NOINTERFACE;
   if (auto failure = Runtime::get().fault("add_script")) return *failure;
   const std::string id = std::to_string(next_script_++);
   const auto failure = Runtime::get().fault("script_added");
   if (!failure) Runtime::get().send({{"type", "add_script"}, {"id", id}, {"script", narrow(script)}});
-  if (!handler) return S_OK;
-  Ref<ScriptAddedHandler> completed = Ref<ScriptAddedHandler>::borrow(handler);
+  if (!completed) return S_OK;
   Runtime::get().post([completed, id, failure] {
     if (failure)
       completed->Invoke(*failure, nullptr);

@@ -21,9 +21,19 @@
 namespace standin {
 
 // Registered event handlers of one kind, in the order they were added.
+// The handler the host passed, asked for its own interface as the runtime asks
+// it; nothing when it does not answer.
+template <typename Handler>
+Ref<Handler> own_handler(Handler* handler, const GUID& iid) {
+  void* answered = nullptr;
+  if (!handler || FAILED(handler->QueryInterface(iid, &answered)) || !answered) return {};
+  return Ref<Handler>(static_cast<Handler*>(answered));
+}
+
 template <typename Handler>
 class HandlerList {
  public:
+  explicit HandlerList(const GUID& iid) : iid_(iid) {}
   HRESULT add(Handler* handler, EventRegistrationToken* token);
   HRESULT remove(EventRegistrationToken token);
   // A copy: a handler may remove itself while it runs.
@@ -31,6 +41,7 @@ class HandlerList {
   bool empty() const { return handlers_.empty(); }
 
  private:
+  GUID iid_;
   std::vector<std::pair<INT64, Ref<Handler>>> handlers_;
 };
 
@@ -183,11 +194,11 @@ class WebViewObject final : public ComObject<WebView> {
   bool closed_ = false;
   UINT64 next_navigation_ = 1;
   int next_script_ = 1;
-  HandlerList<NavigationStartingHandler> navigation_starting_;
-  HandlerList<NavigationStartingHandler> frame_navigation_starting_;
-  HandlerList<WebMessageReceivedHandler> web_message_received_;
-  HandlerList<WebResourceRequestedHandler> web_resource_requested_;
-  HandlerList<NewWindowRequestedHandler> new_window_requested_;
+  HandlerList<NavigationStartingHandler> navigation_starting_{kNavigationStartingHandler};
+  HandlerList<NavigationStartingHandler> frame_navigation_starting_{kNavigationStartingHandler};
+  HandlerList<WebMessageReceivedHandler> web_message_received_{kWebMessageReceivedHandler};
+  HandlerList<WebResourceRequestedHandler> web_resource_requested_{kWebResourceRequestedHandler};
+  HandlerList<NewWindowRequestedHandler> new_window_requested_{kNewWindowRequestedHandler};
   std::vector<std::pair<std::string, INT32>> filters_;
 };
 
