@@ -487,11 +487,18 @@ test('the page\'s policy comes from the host: an inline script is refused', { ti
   assert.match(reported[0], /violates the following Content Security Policy directive 'script-src 'self''/);
 
   // Any other address of the page's origin is answered, never left to the network.
-  const missing = await page.goto(`${ORIGIN}/nothing.png?x=1#y`);
-  assert.equal(missing.status(), 404);
+  // An empty 404 ends in the browser's own error page.
+  await assert.rejects(page.goto(`${ORIGIN}/nothing.png?x=1#y`), /ERR_HTTP_RESPONSE_CODE_FAILURE/);
+  const missing = session.log.find((l) => l.type === 'response' && l.uri === `${ORIGIN}/nothing.png?x=1`);
+  assert.equal(missing?.response?.status, 404);
+  await page.waitForURL(/^chrome-error:/, { timeout: 5000 }).catch(() => {});
+  await page.waitForLoadState();
   const home = await page.goto(`${ORIGIN}/`);
   assert.equal(home.status(), 200);
   await waitScreen(page, 'welcome');
+  const notFound = (p) => /status of 404/.test(p);
+  assert.equal(session.problems.filter(notFound).length, 1, 'the browser saw the 404');
+  session.problems.splice(0, Infinity, ...session.problems.filter((p) => !notFound(p)));
   assert.deepEqual(session.navigations.filter((n) => n.by === 'page').map((n) => [n.uri, n.cancelled]),
     [[`${ORIGIN}/nothing.png?x=1`, false], [`${ORIGIN}/`, false]]);
   await page.click('#close');
