@@ -341,7 +341,7 @@ test('the close button is refused while a job runs and accepted once it has ende
   await leavesNothingBehind(m, session);
 });
 
-test('at 144 DPI the window is 900 x 660 and centred, the page 600 x 440 at scale 1.5; no maximising; minimise', { timeout: 300000 }, async (t) => {
+test('at 144 DPI the window is 900 x 660 and centred, the page 600 x 440 at scale 1.5; no maximising; dragging and minimising', { timeout: 300000 }, async (t) => {
   const m = await machine(t, 'dpi-144', { dpi: 144 });
   const run = m.start();
   const { session, page } = await connect(t);
@@ -364,6 +364,19 @@ test('at 144 DPI the window is 900 x 660 and centred, the page 600 x 440 at scal
   const rescaled = await session.window('dpi_changed', { dpi: 96, rect: [100, 100, 700, 540] });
   assert.deepEqual(rescaled.rect, [100, 100, 700, 540]);
   assert.deepEqual(rescaled.controller.bounds, [0, 0, 600, 440]);
+  // Dragging by the title bar: the press reaches the page, the host hands it to the system's move loop.
+  const before = (await session.window()).rect;
+  await session.window('press', { x: 30, y: 30 });
+  const bar = await page.locator('.bar-left').boundingBox();
+  await page.mouse.move(bar.x + 10, bar.y + bar.height / 2);
+  await page.mouse.down();
+  await waitUntil(() => session.fromPage.some((p) => p.data?.host === 'drag'), 'the page to ask for the drag');
+  await sleep(500);
+  await session.window('release', { dx: 40, dy: 25 });
+  await page.mouse.up();
+  const dragged = await waitUntil(async () => { const s = await session.window(); return s.rect[0] !== before[0] && s; }, 'the window to move');
+  assert.deepEqual(dragged.rect.slice(0, 2), [before[0] + 40, before[1] + 25]);
+
   await page.click('#min');
   await waitUntil(async () => (await session.window()).iconic, 'the window to minimise');
   await session.window('close');

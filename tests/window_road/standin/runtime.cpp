@@ -330,6 +330,26 @@ void Runtime::on_window_action(const nlohmann::json& message) {
       RECT suggested{r[0], r[1], r[2], r[3]};
       const WORD dpi = message.value("dpi", 96);
       SendMessageW(parent, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    } else if (action == "press" || action == "release") {
+      // The user's hand on the mouse: the left button down at a point of the window, or moved
+      // by an offset and let go. Only the system's own move loop sees these; the page does not.
+      INPUT input{};
+      input.type = INPUT_MOUSE;
+      if (action == "press") {
+        RECT window;
+        GetWindowRect(parent, &window);
+        SetCursorPos(window.left + message.value("x", 0), window.top + message.value("y", 0));
+        input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        SendInput(1, &input, sizeof input);
+      } else {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        SetCursorPos(cursor.x + message.value("dx", 0), cursor.y + message.value("dy", 0));
+        input.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &input, sizeof input);
+        input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(1, &input, sizeof input);
+      }
     } else if (action == "move") {
       SetWindowPos(parent, nullptr, message.value("x", 0), message.value("y", 0), 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
