@@ -192,7 +192,7 @@ class Session {
     return this.ask({ type: 'window', action: 'answer_dialog', text, button }, 'qid');
   }
 
-  /** Messages the page delivered to the host before the first `ready`, with the window's visibility then. */
+  /** Each page message as the stand-in handed it to the host, with the window's visibility at that moment. */
   deliveries() { return this.log.filter((m) => m.type === 'delivered'); }
 
   /** The page at the real window size with reduced motion, as build/page-screenshots/window-<name>.png. */

@@ -23,7 +23,7 @@ LRESULT CALLBACK queue_procedure(HWND window, UINT message, WPARAM wparam, LPARA
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// The view window paints the page's background colour while Chromium draws the page elsewhere.
+// The view's own child window: it takes the focus and the bounds; Chromium draws the page elsewhere.
 LRESULT CALLBACK view_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(window, message, wparam, lparam);
 }
