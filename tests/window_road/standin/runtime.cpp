@@ -53,10 +53,10 @@ std::string hex(HRESULT value) {
 }
 
 // "name=0x80004005,name=0x80070005*2": each failure is used once, in order.
-std::map<std::string, std::vector<HRESULT>, std::less<>> parse_faults(const char* spec) {
+std::map<std::string, std::vector<HRESULT>, std::less<>> parse_faults(const char* text) {
   std::map<std::string, std::vector<HRESULT>, std::less<>> faults;
-  if (!spec) return faults;
-  std::string_view rest(spec);
+  if (!text) return faults;
+  std::string_view rest(text);
   while (!rest.empty()) {
     const size_t comma = rest.find(',');
     const std::string_view item = rest.substr(0, comma);
