@@ -33,38 +33,38 @@ std::wstring without_trailing_separator(std::wstring path) {
   return path;
 }
 
+bool is_root(std::wstring_view folder, const std::vector<Root>& roots) {
+  return std::ranges::any_of(roots, [&](const Root& root) { return same_text_ignoring_case(folder, root.path); });
+}
+
 std::expected<std::vector<Root>, std::string> profile_roots() {
+  std::vector<Root> roots;
+  // The same folder under two names is walked once, under the first.
+  const auto add = [&](const char* label, std::wstring path) {
+    path = without_trailing_separator(std::move(path));
+    if (!is_root(path, roots)) roots.push_back({label, std::move(path)});
+  };
   // The temporary folder and the shell folders a setup writes to get names of
   // their own even when they lie inside the profile, so a difference reads
   // "[desktop]\x.lnk" wherever the user's desktop is.
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) return std::unexpected("no temporary folder");
+  add("[temp]", std::wstring(temp, length));
   static const struct {
     const char* label;
     const KNOWNFOLDERID* id;
-  } kShellFolders[] = {{"[profile]", &FOLDERID_Profile},     {"[roaming]", &FOLDERID_RoamingAppData},
-                       {"[local]", &FOLDERID_LocalAppData},  {"[desktop]", &FOLDERID_Desktop},
-                       {"[start menu]", &FOLDERID_StartMenu}};
-  std::vector<Root> roots;
+  } kShellFolders[] = {{"[desktop]", &FOLDERID_Desktop},   {"[start menu]", &FOLDERID_StartMenu},
+                       {"[roaming]", &FOLDERID_RoamingAppData}, {"[local]", &FOLDERID_LocalAppData},
+                       {"[profile]", &FOLDERID_Profile}};
   for (const auto& [label, id] : kShellFolders) {
     PWSTR raw = nullptr;
     const HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &raw);
     const unique_cotaskmem<wchar_t> owned(raw);
     if (FAILED(hr)) return std::unexpected(std::string("no folder for ") + label);
-    roots.push_back({label, without_trailing_separator(raw)});
+    add(label, raw);
   }
-  wchar_t temp[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) return std::unexpected("no temporary folder");
-  roots.push_back({"[temp]", without_trailing_separator(std::wstring(temp, length))});
-  // The same folder under two names is walked once, under the first.
-  for (size_t i = 0; i < roots.size(); ++i)
-    std::erase_if(roots, [&](const Root& later) {
-      return &later > &roots[i] && same_text_ignoring_case(later.path, roots[i].path);
-    });
   return roots;
-}
-
-bool is_root(std::wstring_view folder, const std::vector<Root>& roots) {
-  return std::ranges::any_of(roots, [&](const Root& root) { return same_text_ignoring_case(folder, root.path); });
 }
 
 std::string file_fingerprint(const std::wstring& path, std::uint64_t size) {
