@@ -139,7 +139,7 @@ TEST(WebView2Declarations, InterfaceIdsAreTheRuntimes) {
       {__uuidof(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler), L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
       {__uuidof(ICoreWebView2NavigationStartingEventHandler), L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
       {__uuidof(ICoreWebView2NavigationStartingEventArgs), L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
-      {__uuidof(ICoreWebView2NewWindowRequestedEventHandler), L"{D4C185FE-C81C-4989-97AD-2D3FA7AB5651}"},
+      {__uuidof(ICoreWebView2NewWindowRequestedEventHandler), L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
       {__uuidof(ICoreWebView2NewWindowRequestedEventArgs), L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}"},
       {__uuidof(IUnknown), L"{00000000-0000-0000-C000-000000000046}"},
   }};
