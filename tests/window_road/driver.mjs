@@ -114,7 +114,12 @@ class Session {
     await this.context.exposeBinding('__standinPost', ({ frame }, data) => this.onPagePost(frame.url(), data));
     if (settings.IsWebMessageEnabled) await this.context.addInitScript(messageChannel);
     for (const script of this.scripts.values()) await this.context.addInitScript({ content: script });
-    this.context.on('page', (page) => { if (page !== this.page) this.popups.push(page); });
+    this.context.on('page', (page) => {
+      if (page === this.page) return;
+      this.popups.push(page);
+      // A popup refused before its page was announced goes as soon as it is.
+      if (this.popupsRefused) page.close().catch(() => {});
+    });
     this.page = await this.context.newPage();
     this.page.on('pageerror', (err) => this.problems.push(`page error: ${err.message}`));
     this.page.on('console', (msg) => {
@@ -151,15 +156,18 @@ class Session {
   async onRoute(route) {
     const request = route.request();
     const uri = request.url();
-    const frame = request.frame();
+    // A popup's first request can come before its frame exists.
+    let frame = null;
+    try { frame = request.frame(); } catch { /* the popup's frame is not there yet */ }
     const navigation = request.isNavigationRequest();
-    const popup = frame.page() !== this.page;
+    const popup = !frame || frame.page() !== this.page;
     try {
       if (popup && navigation) {
         const decision = await this.ask({ type: 'new_window', uri }, 'wid');
         if (decision.handled && !decision.newWindowGiven) {
+          this.popupsRefused = true;
           await route.abort('aborted');
-          await frame.page().close();
+          for (const page of this.popups) await page.close().catch(() => {});
           return;
         }
       }

@@ -436,7 +436,12 @@ test('a runtime that fails at each step ends with 101 and the diagnostic; retrie
     { prepare: () => rmSync(library), text: `${runtimePlace} yüklenemedi (` },
     { prepare: () => copyFileSync(sampleApp, library), text: `${runtimePlace} bir WebView2 çalışma ortamı değil (` },
     {
+      // Without its registration the runtime is still found where it is installed.
       prepare: () => m.prefix.importRegistry(`REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\${CLIENT}]\n`),
+      text: `${runtimePlace} bir WebView2 çalışma ortamı değil (`,
+    },
+    {
+      prepare: () => rmSync(m.prefix.hostPath(runtimePlace.replace(/\\EBWebView\\x64\\EmbeddedBrowserWebView\.dll$/, '')), { recursive: true }),
       text: 'Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil',
     },
   ];
