@@ -4,6 +4,7 @@ enable_language(RC)
 # Links one setup executable around a payload container ("NONE": no payload).
 # The container becomes read-only data of the image through .incbin, so it is
 # read in place and never copied.
+option(KS_LINK_MAP "Write a link map beside each setup executable (what takes its bytes)" OFF)
 set(KS_SETUP_RESOURCES ${CMAKE_SOURCE_DIR}/icons/setup.rc)
 # ks_payload_blob(<out-var> <name> <container>): writes the assembly file that
 # links the container (or, for "NONE", an empty block) into a program.
@@ -44,6 +45,9 @@ function(ks_add_setup_executable name container)
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   ks_depend_on_container(${name} "${container}")
+  if(KS_LINK_MAP)
+    target_link_options(${name} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${name}.map)
+  endif()
 endfunction()
 
 # One file to ship: no MinGW runtime DLLs beside it, and nothing unused in it.
