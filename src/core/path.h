@@ -1,8 +1,9 @@
 #pragma once
 // A Windows path held as wide text, answering the few questions the setup asks
 // of one by the system's rules ("C:\x" and "\\server\share" are full paths,
-// "C:x" and "\x" are not). The standard library's path answers the same, but
-// brings its locale conversions into the executable: about a megabyte.
+// "C:x" and "\x" are not). The standard library's path brings its locale
+// conversions into the executable (about a megabyte), and the one built here
+// takes "\\server\share" for a relative path.
 #include <concepts>
 #include <string>
 #include <string_view>
@@ -10,17 +11,26 @@
 
 namespace ks {
 
+class Path;
+template <typename Other>
+concept WidePath = !std::same_as<Other, Path> && std::constructible_from<Other, const std::wstring&> &&
+                   requires(const Other& other) {
+                     { other.native() } -> std::convertible_to<std::wstring_view>;
+                   };
+
 class Path {
  public:
   Path() = default;
   Path(std::wstring text) : text_(std::move(text)) {}
   Path(const wchar_t* text) : text_(text) {}
-  // Any other path type that holds wide text converts, so the tests can keep the standard library's.
-  template <typename Other>
-    requires(!std::same_as<Other, Path> && requires(const Other& other) {
-      { other.native() } -> std::convertible_to<std::wstring_view>;
-    })
+  // Another path type holding wide text converts both ways, so the tests can
+  // keep the standard library's (the setup itself never includes it).
+  template <WidePath Other>
   Path(const Other& other) : text_(std::wstring_view(other.native())) {}
+  template <WidePath Other>
+  operator Other() const { return Other(text_); }
+  template <WidePath Other>
+  friend bool operator==(const Path& a, const Other& b) { return a.native() == std::wstring_view(b.native()); }
 
   [[nodiscard]] const std::wstring& native() const { return text_; }
   [[nodiscard]] const wchar_t* c_str() const { return text_.c_str(); }
