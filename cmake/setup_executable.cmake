@@ -6,6 +6,7 @@ enable_language(RC)
 # read in place and never copied.
 option(KS_LINK_MAP "Write a link map beside each setup executable (what takes its bytes)" OFF)
 set(KS_SETUP_RESOURCES ${CMAKE_SOURCE_DIR}/icons/setup.rc)
+option(KS_LINK_MAP "Write a linker map (<setup>.map) beside each setup executable" OFF)
 # ks_payload_blob(<out-var> <name> <container>): writes the assembly file that
 # links the container (or, for "NONE", an empty block) into a program.
 function(ks_payload_blob out_var name container)
@@ -51,7 +52,9 @@ function(ks_add_setup_executable name container)
 endfunction()
 
 # One file to ship: no MinGW runtime DLLs beside it, and nothing unused in it.
+# No link time in the header, so a rebuild of the same inputs is byte-identical.
 function(ks_link_standalone target)
   target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s
+                      -Wl,--no-insert-timestamp)
 endfunction()

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "payload/container.h"
 #include "tool_io.h"
 
 namespace {
@@ -32,6 +35,8 @@ const char* kUsage = R"(usage: ks-pack --exe FILE --output FILE [options]
   --length N          the manifest length field (default: the real length)
   --stream-bytes N    keep only the first N bytes of the compressed stream
   --flip-byte N       invert the stream byte at offset N
+  --check             refuse a manifest that the setup's reader would refuse, naming the
+                      option at fault, before anything is compressed or written
 )";
 
 std::string sha256_hex(const std::string& data) {
@@ -47,13 +52,38 @@ std::string sha256_hex(const std::string& data) {
   return hex;
 }
 
+// The option that sets a manifest member, for error texts a vendor can act on.
+std::string option_of(const std::string& member) { return member == "exe" ? "--exe-name" : "--" + member; }
+
+// The reader names the member at fault in quotes ("missing member \"exe\"").
+std::string member_in(const std::string& fault) {
+  const auto open = fault.find('"');
+  const auto close = open == std::string::npos ? open : fault.find('"', open + 1);
+  return close == std::string::npos ? "" : fault.substr(open + 1, close - open - 1);
+}
+
+// Progress of a long compression, redrawn in place; only on a terminal.
+void show_progress(std::size_t done, std::size_t total) {
+  static int last = -1;
+  const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+  if (percent == last) return;
+  last = percent;
+  std::fprintf(stderr, "\rks-pack: compressing %.1f of %.1f MiB (%d%%)%s", done / 1048576.0, total / 1048576.0,
+               percent, done == total ? "\n" : "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
   std::map<std::string, std::string> opt;
   std::vector<std::string> omit;
+  bool check = false;
   for (int i = 1; i < argc; ++i) {
     std::string key = argv[i];
+    if (key == "--check") {
+      check = true;
+      continue;
+    }
     if (!key.starts_with("--") || i + 1 >= argc) {
       std::cerr << kUsage;
       return 2;
@@ -70,9 +100,6 @@ int main(int argc, char** argv) try {
   }
 
   const std::string exe = ks_tools::read_file(opt["exe"]);
-  std::string stream = ks_tools::brotli_compress(exe);
-  if (opt.count("stream-bytes")) stream.resize(std::min<size_t>(stream.size(), std::stoull(opt["stream-bytes"])));
-  if (opt.count("flip-byte")) stream.at(std::stoull(opt["flip-byte"])) ^= 0xFF;
 
   std::string manifest;
   if (opt.count("manifest")) {
@@ -98,6 +125,19 @@ int main(int argc, char** argv) try {
     if (opt.count("extra")) manifest += (manifest.size() > 1 ? "," : "") + opt["extra"];
     manifest += "}";
   }
+  if (check) {
+    if (auto product = ks::parse_manifest(manifest); !product) {
+      const std::string member = member_in(product.error());
+      const std::string option = option_of(member);
+      std::cerr << "ks-pack: " << option << (opt.count(option.substr(2)) ? " \"" + opt[option.substr(2)] + "\"" : "")
+                << " is refused by the setup: " << product.error() << "\n";
+      return 1;
+    }
+  }
+
+  std::string stream = ks_tools::brotli_compress(exe, isatty(STDERR_FILENO) ? show_progress : nullptr);
+  if (opt.count("stream-bytes")) stream.resize(std::min<size_t>(stream.size(), std::stoull(opt["stream-bytes"])));
+  if (opt.count("flip-byte")) stream.at(std::stoull(opt["flip-byte"])) ^= 0xFF;
 
   const std::string magic = opt.count("magic") ? opt["magic"] : "KSP1";
   const std::uint32_t length = opt.count("length") ? std::stoul(opt["length"]) : manifest.size();

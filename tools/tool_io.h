@@ -2,8 +2,12 @@
 // What the build-time tools share: whole-file reading and best-quality Brotli.
 #include <brotli/encode.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -16,15 +20,37 @@ inline std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The largest window and the best quality: the smallest stream the format allows.
-inline std::string brotli_compress(const std::string& data) {
-  std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 1024, '\0');
-  size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, data.size(),
-                             reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                             reinterpret_cast<std::uint8_t*>(out.data())))
-    throw std::runtime_error("Brotli compression failed");
-  out.resize(size);
+// The best quality at a 16 MiB window, which bounds the memory the setup needs
+// to unpack. The input is handed over in slices so that a caller can show
+// progress; the encoder cuts its blocks the same way whatever the slices, and
+// the last slice comes with FINISH, so the bytes equal those of the one-shot call.
+inline std::string brotli_compress(const std::string& data,
+                                   const std::function<void(std::size_t done, std::size_t total)>& progress = {}) {
+  std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
+      BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
+  if (!encoder) throw std::runtime_error("Brotli compression failed");
+  BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY);
+  BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, BROTLI_MAX_WINDOW_BITS);
+  BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_MODE, BROTLI_MODE_GENERIC);
+  BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_SIZE_HINT, static_cast<std::uint32_t>(data.size()));
+
+  constexpr std::size_t kSlice = 1 << 20;
+  std::string out;
+  std::uint8_t chunk[1 << 16];
+  const auto begin = reinterpret_cast<const std::uint8_t*>(data.data());
+  const auto end = begin + data.size();
+  const std::uint8_t* next_in = begin;
+  while (!BrotliEncoderIsFinished(encoder.get())) {
+    size_t available_in = std::min<std::size_t>(kSlice, end - next_in);
+    const auto operation = next_in + available_in == end ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS;
+    size_t available_out = sizeof chunk;
+    std::uint8_t* next_out = chunk;
+    if (!BrotliEncoderCompressStream(encoder.get(), operation, &available_in, &next_in, &available_out, &next_out,
+                                     nullptr))
+      throw std::runtime_error("Brotli compression failed");
+    out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - available_out);
+    if (progress) progress(next_in - begin, data.size());
+  }
   return out;
 }
 

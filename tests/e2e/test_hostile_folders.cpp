@@ -61,8 +61,8 @@ TEST_F(HostileFolders, LibrariesPlantedBesideTheSetupNeverLoad) {
   for (const auto& name : names) {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    // The runtime's own libraries are the system's business, not the setup's.
-    if (lower == "ntdll.dll" || lower == "kernel32.dll" || lower == "msvcrt.dll") continue;
+    // The loader itself: the system never takes these from anywhere else.
+    if (lower == "ntdll.dll" || lower == "kernel32.dll") continue;
     fs::copy_file(fixture("ks-planted-library.dll"), downloads.path() / to_wide(name),
                   fs::copy_options::overwrite_existing);
   }

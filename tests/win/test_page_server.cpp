@@ -17,11 +17,10 @@ using ks::serve_page_request;
 
 const std::string kOrigin(ks::kPageOrigin);
 
-// The source tree, found from this file's own path: tests/win/ lies two levels below it.
+// Build paths are mapped away in compiled code, so the source tree comes from the build.
 std::string source_file(std::string_view relative) {
-  const std::string self = __FILE__;
-  const std::string root = self.substr(0, self.rfind("/tests/win/"));
-  return ks::test::read_text_file(ks::test::wine_path(root + "/" + std::string(relative)));
+  const std::string path = std::string(ks::test_paths::kSourceDir) + "/" + std::string(relative);
+  return ks::test::read_text_file(ks::test::wine_path(path));
 }
 std::string ui_file(std::string_view path) { return source_file("ui" + std::string(path)); }
 

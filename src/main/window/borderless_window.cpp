@@ -69,8 +69,11 @@ std::expected<void, std::string> register_window_class() {
 }
 
 UINT dpi_of(HMONITOR monitor) {
+  static const auto get_dpi =
+      system_function_as<decltype(&GetDpiForMonitor)>(L"shcore.dll", "GetDpiForMonitor");
   UINT dpi_x = 0, dpi_y = 0;
-  if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || dpi_x == 0) return USER_DEFAULT_SCREEN_DPI;
+  if (!get_dpi || FAILED(get_dpi(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || dpi_x == 0)
+    return USER_DEFAULT_SCREEN_DPI;
   return dpi_x;
 }
 

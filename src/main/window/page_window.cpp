@@ -1,6 +1,6 @@
 #include "main/window/page_window.h"
 
-#include <shlwapi.h>
+#include <objbase.h>
 
 #include <nlohmann/json.hpp>
 
@@ -273,9 +273,12 @@ void PageWindow::on_web_resource_requested(ICoreWebView2WebResourceRequestedEven
   const unique_cotaskmem<wchar_t> uri(raw_uri);
 
   const PageResponse answer = serve_page_request(from_wide(uri.get()));
+  // A stream of its own over a copy of the bytes, which the runtime may read from any thread.
   ComPtr<IStream> content;
-  content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
-                                   static_cast<UINT>(answer.body.size())));
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &content))) return;
+  ULONG written = 0;
+  content->Write(answer.body.data(), static_cast<ULONG>(answer.body.size()), &written);
+  content->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
   ComPtr<ICoreWebView2WebResourceResponse> response;
   if (SUCCEEDED(environment_->CreateWebResourceResponse(content.Get(), answer.status, to_wide(answer.reason).c_str(),
                                                         to_wide(answer.headers).c_str(), &response)))
