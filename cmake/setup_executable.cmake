@@ -4,7 +4,6 @@ enable_language(RC)
 # Links one setup executable around a payload container ("NONE": no payload).
 # The container becomes read-only data of the image through .incbin, so it is
 # read in place and never copied.
-option(KS_LINK_MAP "Write a link map beside each setup executable (what takes its bytes)" OFF)
 set(KS_SETUP_RESOURCES ${CMAKE_SOURCE_DIR}/icons/setup.rc)
 option(KS_LINK_MAP "Write a linker map (<setup>.map) beside each setup executable" OFF)
 # ks_payload_blob(<out-var> <name> <container>): writes the assembly file that
