@@ -15,7 +15,7 @@ std::expected<void, std::string> relaunch_uninstaller(const Switches& switches) 
   const auto exe = running_executable_path();
   if (!exe) return std::unexpected(exe.error());
 
-  std::filesystem::path install_dir;
+  Path install_dir;
   if (switches.dir) {
     install_dir = path_from_text(*switches.dir);
   } else if (exe->has_parent_path()) {
@@ -26,7 +26,7 @@ std::expected<void, std::string> relaunch_uninstaller(const Switches& switches) 
 
   const auto temp = temporary_folder();
   if (!temp) return std::unexpected("Kaldırıcı hazırlanamadı: " + temp.error());
-  const std::filesystem::path copy =
+  const Path copy =
       temporary_uninstaller_copy_path(*temp, GetCurrentProcessId());
   if (!CopyFileExW(exe->c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
     return std::unexpected("Kaldırıcı hazırlanamadı: " + last_os_error_text());

@@ -1,9 +1,9 @@
 #include "main/runtime_check.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "core/path.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/registry.h"
@@ -20,7 +20,7 @@ constexpr char kRuntimeDownloadPage[] = "https://developer.microsoft.com/microso
 bool runtime_folder_present(const wchar_t* variable) {
   const auto root = environment_variable(variable);
   if (!root) return false;
-  const std::filesystem::path application = join(std::filesystem::path(*root), "Microsoft\\EdgeWebView\\Application");
+  const Path application = join(Path(*root), "Microsoft\\EdgeWebView\\Application");
   for (const auto& version : subfolders(application))
     if (is_file(join(version, "msedgewebview2.exe"))) return true;
   return false;

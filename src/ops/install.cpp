@@ -16,8 +16,8 @@
 namespace ks {
 namespace {
 
-std::expected<void, std::string> place_uninstaller(const std::filesystem::path& dir,
-                                                   const std::filesystem::path& setup_exe) {
+std::expected<void, std::string> place_uninstaller(const Path& dir,
+                                                   const Path& setup_exe) {
   const Path uninstaller = uninstaller_path(dir);
   // Run from the installation it updates: the file is already there and in use.
   if (same_file(setup_exe, uninstaller)) return {};
@@ -31,7 +31,7 @@ std::expected<void, std::string> place_uninstaller(const std::filesystem::path& 
   return replace_with_retry(temp, uninstaller);
 }
 
-std::expected<void, std::string> place_shortcuts(const Product& product, const std::filesystem::path& dir,
+std::expected<void, std::string> place_shortcuts(const Product& product, const Path& dir,
                                                  bool desktop) {
   const Path target = app_exe_path(product, dir);
   const auto start_menu = start_menu_shortcut_path(product);
@@ -49,7 +49,7 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const s
 
 
 std::expected<void, std::string> perform_install(const Payload& payload, const InstallOptions& options,
-                                                 const std::filesystem::path& setup_exe, const ProgressSink& progress) {
+                                                 const Path& setup_exe, const ProgressSink& progress) {
   const Product& product = payload.product;
   const Path& dir = options.dir;
 

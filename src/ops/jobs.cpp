@@ -12,7 +12,7 @@ namespace {
 unsigned close_limit_seconds(const RunningAppPolicy& policy) { return policy.started_by_app ? 10 : 5; }
 
 // Closes the running copies of `exe` when the policy allows it; nothing to do when none runs.
-JobResult close_if_running(const std::filesystem::path& exe, const RunningAppPolicy& policy,
+JobResult close_if_running(const Path& exe, const RunningAppPolicy& policy,
                            const ProgressSink& progress) {
   if (find_running_app(exe).empty()) return {};
   if (!policy.may_close) return std::unexpected(app_running_error());

@@ -3,10 +3,10 @@
 // the page's commands call them with a small policy, so a rule about a running
 // application, the time it gets to close or the options is written once.
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "core/path.h"
 #include "core/progress.h"
 #include "payload/container.h"
 
@@ -30,7 +30,7 @@ struct RunningAppPolicy {
 };
 
 struct InstallJob {
-  std::filesystem::path dir;
+  Path dir;
   bool shortcuts = true;
   bool desktop = true;
   RunningAppPolicy running_app;

@@ -2,15 +2,13 @@
 // Every path and registry key of an installation, derived from the manifest
 // and the install folder, and how an existing installation is found again.
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "core/path.h"
 #include "payload/container.h"
 
 namespace ks {
-
-using Path = std::filesystem::path;
 
 struct InstalledCopy {
   Path dir;

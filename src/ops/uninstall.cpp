@@ -12,8 +12,8 @@
 namespace ks {
 
 
-std::expected<void, std::string> perform_uninstall(const Product& product, const std::filesystem::path& dir,
-                                                   bool remove_data, const std::filesystem::path& setup_exe,
+std::expected<void, std::string> perform_uninstall(const Product& product, const Path& dir,
+                                                   bool remove_data, const Path& setup_exe,
                                                    const ProgressSink& progress) {
   progress("shortcuts", 0.1);
   const auto start_menu = start_menu_shortcut_path(product);

@@ -26,7 +26,7 @@ std::string local_date_digits() {
 
 }  // namespace
 
-std::expected<void, std::string> write_uninstall_entry(const Product& product, const std::filesystem::path& dir) {
+std::expected<void, std::string> write_uninstall_entry(const Product& product, const Path& dir) {
   const Path exe = app_exe_path(product, dir);
   const Path uninstaller = uninstaller_path(dir);
   // Whole KiB, the fraction dropped; the entry holds only 32 bits.

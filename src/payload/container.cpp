@@ -44,7 +44,8 @@ std::optional<std::string> file_name_fault(const std::string& member, const std:
 }  // namespace
 
 std::expected<Product, std::string> parse_manifest(std::string_view text) {
-  using nlohmann::json;
+  // The same JSON type and input as the page's requests: each other one links its own parser.
+  using json = nlohmann::ordered_json;
   static constexpr std::array<const char*, 8> kMembers = {"name", "identifier", "version", "exe",
                                                           "publisher", "url", "size", "sha256"};
   // The reader keeps the last of two equal keys silently; count ours ourselves.
@@ -65,7 +66,7 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
 
   json doc;
   try {
-    doc = json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    doc = json::parse(text, watch, /*allow_exceptions=*/true, /*ignore_comments=*/false);
   } catch (const json::exception& e) {
     return std::unexpected(e.what());
   }

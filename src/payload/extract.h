@@ -2,15 +2,15 @@
 // Verified unpacking: the executable is streamed into a ".yeni" sibling,
 // hashed while written, proven complete, then renamed over its target.
 #include <expected>
-#include <filesystem>
 #include <string>
 
+#include "core/path.h"
 #include "core/progress.h"
 #include "payload/container.h"
 
 namespace ks {
 
-[[nodiscard]] std::expected<void, std::string> extract_executable(const Payload& payload, const std::filesystem::path& temp_path,
+[[nodiscard]] std::expected<void, std::string> extract_executable(const Payload& payload, const Path& temp_path,
                                                     const ProgressSink& progress);
 
 }  // namespace ks

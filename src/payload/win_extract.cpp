@@ -93,7 +93,7 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
 }  // namespace
 
-std::expected<void, std::string> extract_executable(const Payload& payload, const std::filesystem::path& temp_path,
+std::expected<void, std::string> extract_executable(const Payload& payload, const Path& temp_path,
                                                     const ProgressSink& progress) {
   // A leftover of an interrupted run is truncated, never appended to.
   unique_handle file = own_handle(CreateFileW(temp_path.c_str(), GENERIC_WRITE,

@@ -12,7 +12,7 @@
 namespace ks {
 namespace {
 
-std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributes(const std::filesystem::path& path) {
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributes(const Path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   return data;
@@ -22,14 +22,14 @@ bool is_dot_entry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-std::filesystem::path child(const std::filesystem::path& folder, const wchar_t* name) {
+Path child(const Path& folder, const wchar_t* name) {
   std::wstring path = folder.native();
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-  return std::filesystem::path(path + name);
+  return Path(path + name);
 }
 
 // The path the system resolves the file to, links followed; nothing when the file cannot be opened.
-std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
+std::optional<Path> final_path(const Path& path) {
   if (path.empty()) return std::nullopt;
   // No access asked for: a running executable opens too. Folders need backup semantics.
   const unique_handle file = own_handle(CreateFileW(path.c_str(), 0,
@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> final_path(const std::filesystem::path& pat
     if (length == 0) return std::nullopt;
     if (length < buffer.size()) {
       buffer.resize(length);
-      return std::filesystem::path(buffer);
+      return Path(buffer);
     }
     buffer.resize(length + 1);  // the length asked for counts the NUL
   }
@@ -65,32 +65,32 @@ DWORD retry_while_locked(Attempt attempt) {
 
 }  // namespace
 
-bool is_file(const std::filesystem::path& path) {
+bool is_file(const Path& path) {
   const auto data = attributes(path);
   return data && !(data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool is_folder(const std::filesystem::path& path) {
+bool is_folder(const Path& path) {
   const auto data = attributes(path);
   return data && (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool path_exists(const std::filesystem::path& path) { return attributes(path).has_value(); }
+bool path_exists(const Path& path) { return attributes(path).has_value(); }
 
-std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
+std::uint64_t file_size_or_zero(const Path& path) {
   const auto data = attributes(path);
   if (!data || (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   return std::uint64_t{data->nFileSizeHigh} << 32 | data->nFileSizeLow;
 }
 
-std::expected<void, std::string> create_folder_chain(const std::filesystem::path& folder) {
+std::expected<void, std::string> create_folder_chain(const Path& folder) {
   if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) {
     if (is_folder(folder)) return {};
     return std::unexpected(os_error_text(error));
   }
-  const std::filesystem::path parent = folder.parent_path();
+  const Path parent = folder.parent_path();
   if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == folder) return std::unexpected(os_error_text(error));
   if (auto made = create_folder_chain(parent); !made) return made;
   if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
@@ -99,8 +99,8 @@ std::expected<void, std::string> create_folder_chain(const std::filesystem::path
   return std::unexpected(os_error_text(error));
 }
 
-std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> found;
+std::vector<Path> subfolders(const Path& folder) {
+  std::vector<Path> found;
   WIN32_FIND_DATAW entry{};
   unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
   if (!find) return found;
@@ -111,7 +111,7 @@ std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folde
   return found;
 }
 
-std::optional<bool> folder_is_empty(const std::filesystem::path& folder) {
+std::optional<bool> folder_is_empty(const Path& folder) {
   WIN32_FIND_DATAW entry{};
   unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
   if (!find) return std::nullopt;
@@ -122,7 +122,7 @@ std::optional<bool> folder_is_empty(const std::filesystem::path& folder) {
   return true;
 }
 
-std::expected<void, std::string> remove_folder_tree(const std::filesystem::path& folder) {
+std::expected<void, std::string> remove_folder_tree(const Path& folder) {
   if (const auto data = attributes(folder); data && (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_error_text());
     return {};
@@ -132,7 +132,7 @@ std::expected<void, std::string> remove_folder_tree(const std::filesystem::path&
   if (!find) return std::unexpected(last_os_error_text());
   do {
     if (is_dot_entry(entry.cFileName)) continue;
-    const std::filesystem::path path = child(folder, entry.cFileName);
+    const Path path = child(folder, entry.cFileName);
     const bool folder_entry = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     const bool link = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (folder_entry && !link) {
@@ -151,13 +151,13 @@ std::expected<void, std::string> remove_folder_tree(const std::filesystem::path&
   return {};
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool same_file(const Path& a, const Path& b) {
   const auto first = final_path(a);
   const auto second = final_path(b);
   return first && second && *first == *second;
 }
 
-void clear_read_only(const std::filesystem::path& path) {
+void clear_read_only(const Path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       !(attributes & FILE_ATTRIBUTE_READONLY))
@@ -165,21 +165,21 @@ void clear_read_only(const std::filesystem::path& path) {
   SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-std::expected<std::filesystem::path, std::string> absolute_path(const std::filesystem::path& path) {
+std::expected<Path, std::string> absolute_path(const Path& path) {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
     const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     if (length == 0) return std::unexpected(last_os_error_text());
     if (length < buffer.size()) {
       buffer.resize(length);
-      return std::filesystem::path(buffer);
+      return Path(buffer);
     }
     buffer.resize(length);  // the length asked for counts the NUL
   }
 }
 
-std::expected<void, std::string> replace_with_retry(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target) {
+std::expected<void, std::string> replace_with_retry(const Path& source,
+                                                    const Path& target) {
   clear_read_only(target);
   const DWORD error =
       retry_while_locked([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
@@ -189,7 +189,7 @@ std::expected<void, std::string> replace_with_retry(const std::filesystem::path&
                          "). Uygulama açıksa kapatıp tekrar deneyin.");
 }
 
-std::expected<void, std::string> remove_with_retry(const std::filesystem::path& path) {
+std::expected<void, std::string> remove_with_retry(const Path& path) {
   if (!path_exists(path)) return {};
   clear_read_only(path);
   const DWORD error = retry_while_locked([&] { return DeleteFileW(path.c_str()); });

@@ -2,51 +2,52 @@
 // File and folder operations whose failures carry the system's error text.
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/path.h"
+
 namespace ks {
 
-[[nodiscard]] bool is_file(const std::filesystem::path& path);
-[[nodiscard]] bool is_folder(const std::filesystem::path& path);
+[[nodiscard]] bool is_file(const Path& path);
+[[nodiscard]] bool is_folder(const Path& path);
 // Whether the path's metadata can be read at all (a file, a folder or a link).
-[[nodiscard]] bool path_exists(const std::filesystem::path& path);
+[[nodiscard]] bool path_exists(const Path& path);
 // The file's size in bytes; 0 when it cannot be read.
-[[nodiscard]] std::uint64_t file_size_or_zero(const std::filesystem::path& path);
+[[nodiscard]] std::uint64_t file_size_or_zero(const Path& path);
 
 // Creates the folder and every missing parent. Error: the system error text.
-[[nodiscard]] std::expected<void, std::string> create_folder_chain(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, std::string> create_folder_chain(const Path& folder);
 
 // The folders directly inside `folder` (links to folders included), in the
 // order the system lists them; empty when it cannot be listed.
-[[nodiscard]] std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
+[[nodiscard]] std::vector<Path> subfolders(const Path& folder);
 
 // Whether the folder holds no entry at all; nothing when it cannot be listed.
-[[nodiscard]] std::optional<bool> folder_is_empty(const std::filesystem::path& folder);
+[[nodiscard]] std::optional<bool> folder_is_empty(const Path& folder);
 
 // Deletes the folder with everything inside it, read-only files included.
 // Links inside it are removed themselves, never followed. Stops at the first failure; error: the system error text.
-[[nodiscard]] std::expected<void, std::string> remove_folder_tree(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, std::string> remove_folder_tree(const Path& folder);
 
 // Takes the read-only attribute off a file, so that it can be replaced or
 // deleted; nothing happens to anything else.
-void clear_read_only(const std::filesystem::path& path);
+void clear_read_only(const Path& path);
 
 // The path made absolute against the working folder, as the system would
 // resolve it; error: the system error text.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> absolute_path(const std::filesystem::path& path);
+[[nodiscard]] std::expected<Path, std::string> absolute_path(const Path& path);
 
 // Whether both paths name the very same file (false when either cannot be resolved).
-[[nodiscard]] bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+[[nodiscard]] bool same_file(const Path& a, const Path& b);
 
 // Renames `source` over `target`, retrying while the target is in use; a
 // read-only target is replaced all the same. On failure the source is deleted. Error: "{target} yazılamadı (...). ..."
-[[nodiscard]] std::expected<void, std::string> replace_with_retry(const std::filesystem::path& source,
-                                                                  const std::filesystem::path& target);
+[[nodiscard]] std::expected<void, std::string> replace_with_retry(const Path& source,
+                                                                  const Path& target);
 // Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
 // Error: "{path} silinemedi (...)."
-[[nodiscard]] std::expected<void, std::string> remove_with_retry(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::string> remove_with_retry(const Path& path);
 
 }  // namespace ks

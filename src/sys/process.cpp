@@ -10,20 +10,20 @@
 
 namespace ks {
 
-std::expected<std::filesystem::path, std::string> running_executable_path() {
+std::expected<Path, std::string> running_executable_path() {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return std::unexpected(last_os_error_text());
     if (n < buffer.size()) {
       buffer.resize(n);
-      return std::filesystem::path(buffer);
+      return Path(buffer);
     }
     buffer.resize(buffer.size() * 2);  // truncated: try a larger buffer
   }
 }
 
-std::expected<std::filesystem::path, std::string> temporary_folder() {
+std::expected<Path, std::string> temporary_folder() {
   // GetTempPath2W exists from Windows 11 on; older systems have only GetTempPathW.
   using TempPathFn = DWORD(WINAPI*)(DWORD, LPWSTR);
   auto get_temp_path = reinterpret_cast<TempPathFn>(
@@ -32,14 +32,14 @@ std::expected<std::filesystem::path, std::string> temporary_folder() {
   wchar_t buffer[MAX_PATH + 1];
   const DWORD length = get_temp_path(MAX_PATH + 1, buffer);
   if (length == 0 || length > MAX_PATH) return std::unexpected(last_os_error_text());
-  return std::filesystem::path(std::wstring(buffer, length));
+  return Path(std::wstring(buffer, length));
 }
 
-std::expected<std::filesystem::path, std::string> system_folder() {
+std::expected<Path, std::string> system_folder() {
   wchar_t buffer[MAX_PATH + 1];
   const UINT length = GetSystemDirectoryW(buffer, MAX_PATH + 1);
   if (length == 0 || length > MAX_PATH) return std::unexpected(last_os_error_text());
-  return std::filesystem::path(std::wstring(buffer, length));
+  return Path(std::wstring(buffer, length));
 }
 
 std::optional<std::wstring> environment_variable(const wchar_t* name) {
@@ -66,7 +66,7 @@ std::vector<std::u16string> command_line_arguments() {
   return args;
 }
 
-std::wstring command_line_for(const std::filesystem::path& program, std::span<const std::u16string> args) {
+std::wstring command_line_for(const Path& program, std::span<const std::u16string> args) {
   const std::wstring& name = program.native();
   const std::u16string line = build_command_line(std::u16string(name.begin(), name.end()), args);
   return std::wstring(line.begin(), line.end());

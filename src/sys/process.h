@@ -3,26 +3,26 @@
 #include <windows.h>
 
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/path.h"
 #include "sys/handle.h"
 
 namespace ks {
 
 // The full path of this process's executable; error: the system error text.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> running_executable_path();
+[[nodiscard]] std::expected<Path, std::string> running_executable_path();
 
 // The user's temporary folder (GetTempPath2W where the system has it, else
 // GetTempPathW); error: the system error text.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> temporary_folder();
+[[nodiscard]] std::expected<Path, std::string> temporary_folder();
 
 // The system folder ("C:\\Windows\\System32"): the only place programs and
 // libraries of the system are taken from. Error: the system error text.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> system_folder();
+[[nodiscard]] std::expected<Path, std::string> system_folder();
 
 // The value of an environment variable of this process; nothing when it is unset or empty.
 [[nodiscard]] std::optional<std::wstring> environment_variable(const wchar_t* name);
@@ -37,9 +37,9 @@ enum class StdStreams {
 };
 
 struct ProcessLaunch {
-  std::filesystem::path program;  // the program by its full path: never searched for
+  Path program;  // the program by its full path: never searched for
   std::wstring command_line;      // the whole line, the program's name first
-  std::filesystem::path working_folder;     // empty: this process's own
+  Path working_folder;     // empty: this process's own
   std::optional<std::wstring> environment;  // a complete block; nothing: this process's
   StdStreams std_streams = StdStreams::null_device;
   DWORD flags = 0;
@@ -49,6 +49,6 @@ struct ProcessLaunch {
 [[nodiscard]] std::expected<ProcessHandles, std::string> start_process(const ProcessLaunch& launch);
 
 // `program` followed by `args`, quoted so that the program's splitting gives them back exactly.
-[[nodiscard]] std::wstring command_line_for(const std::filesystem::path& program, std::span<const std::u16string> args);
+[[nodiscard]] std::wstring command_line_for(const Path& program, std::span<const std::u16string> args);
 
 }  // namespace ks

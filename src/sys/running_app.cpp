@@ -39,7 +39,7 @@ BOOL CALLBACK post_close(HWND window, LPARAM context) {
 
 }  // namespace
 
-std::vector<std::uint32_t> find_running_app(const std::filesystem::path& exe) {
+std::vector<std::uint32_t> find_running_app(const Path& exe) {
   const std::u16string exe_text = as_u16(exe.native());
   const auto name = last_component(exe_text);
   if (!name) return {};
@@ -61,7 +61,7 @@ std::vector<std::uint32_t> find_running_app(const std::filesystem::path& exe) {
   return pids;
 }
 
-std::expected<void, std::string> close_running_app(const std::filesystem::path& exe, unsigned limit_seconds) {
+std::expected<void, std::string> close_running_app(const Path& exe, unsigned limit_seconds) {
   using namespace std::chrono;
   const std::vector<std::uint32_t> pids = find_running_app(exe);
   if (pids.empty()) return {};

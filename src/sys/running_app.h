@@ -1,16 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/path.h"
 
 namespace ks {
 
 // Identifiers of the processes whose image is exactly this executable.
-std::vector<std::uint32_t> find_running_app(const std::filesystem::path& exe);
+std::vector<std::uint32_t> find_running_app(const Path& exe);
 // Asks them to close (WM_CLOSE), terminates what is left after the time
 // limit and checks again. Error: "Uygulama kapatılamadı."
-[[nodiscard]] std::expected<void, std::string> close_running_app(const std::filesystem::path& exe, unsigned limit_seconds);
+[[nodiscard]] std::expected<void, std::string> close_running_app(const Path& exe, unsigned limit_seconds);
 
 }  // namespace ks

@@ -43,8 +43,8 @@ std::wstring environment_block(const Environment& vars) {
 
 }  // namespace
 
-void schedule_self_removal(const std::optional<std::filesystem::path>& folder,
-                           const std::vector<std::filesystem::path>& files) {
+void schedule_self_removal(const std::optional<Path>& folder,
+                           const std::vector<Path>& files) {
   if (!folder && files.empty()) return;
 
   // The interpreter expands %NAME% even between double quotes, so a path is
@@ -60,7 +60,8 @@ void schedule_self_removal(const std::optional<std::filesystem::path>& folder,
   env[L"KS_PING"] = join(*system, "PING.EXE").native();
   std::wstring command = L"\"%KS_PING%\" -n 4 127.0.0.1 >nul";
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::wstring name = L"KS_REMOVE_" + std::to_wstring(i + 1);
+    // Narrow digits widened: the wide formatter would link a printf of its own.
+    const std::wstring name = L"KS_REMOVE_" + to_wide(std::to_string(i + 1));
     env[name] = files[i].native();
     command += L" & del /f /q \"%" + name + L"%\"";
   }

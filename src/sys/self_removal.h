@@ -1,13 +1,14 @@
 #pragma once
-#include <filesystem>
 #include <optional>
 #include <vector>
+
+#include "core/path.h"
 
 namespace ks {
 
 // A hidden command interpreter deletes the files and the folder a few seconds
 // after this process has ended. Failures are not reported.
-void schedule_self_removal(const std::optional<std::filesystem::path>& folder,
-                           const std::vector<std::filesystem::path>& files);
+void schedule_self_removal(const std::optional<Path>& folder,
+                           const std::vector<Path>& files);
 
 }  // namespace ks

@@ -19,17 +19,17 @@ Language choose_language() {
   return (GetUserDefaultUILanguage() & 0x3FF) == kTurkish ? Language::turkish : Language::english;
 }
 
-std::expected<std::filesystem::path, std::string> known_folder(KnownFolder folder) {
+std::expected<Path, std::string> known_folder(KnownFolder folder) {
   static const KNOWNFOLDERID* const kIds[] = {&FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_Programs,
                                                &FOLDERID_Desktop};
   PWSTR raw = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(*kIds[static_cast<int>(folder)], 0, nullptr, &raw);
   unique_cotaskmem<wchar_t> owned(raw);
   if (FAILED(hr)) return std::unexpected("Windows klasörü bulunamadı: " + hresult_text(hr));
-  return std::filesystem::path(std::wstring(raw));
+  return Path(std::wstring(raw));
 }
 
-std::expected<void, std::string> launch_program(const std::filesystem::path& program,
+std::expected<void, std::string> launch_program(const Path& program,
                                                 std::span<const std::string> args) {
   std::vector<std::u16string> wide_args;
   for (const auto& arg : args) wide_args.push_back(to_utf16(arg));

@@ -2,11 +2,11 @@
 // Small shell services: the user's known folders, starting a program, the
 // error box and opening a web page.
 #include <expected>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/path.h"
 #include "core/texts.h"
 
 namespace ks {
@@ -17,11 +17,11 @@ namespace ks {
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
 // Error: "Windows klasörü bulunamadı: {system error}".
-[[nodiscard]] std::expected<std::filesystem::path, std::string> known_folder(KnownFolder folder);
+[[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder);
 
 // Starts the program in its own folder and does not wait for it.
 // Error: "{program}: {system error}".
-[[nodiscard]] std::expected<void, std::string> launch_program(const std::filesystem::path& program,
+[[nodiscard]] std::expected<void, std::string> launch_program(const Path& program,
                                                 std::span<const std::string> args);
 
 void show_error_box(std::string_view caption, std::string_view text);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/wide.h"
 
@@ -39,8 +40,8 @@ HRESULT set_app_id(IPropertyStore& store, std::string_view app_id) {
 
 }  // namespace
 
-std::expected<void, std::string> write_shortcut(const std::filesystem::path& shortcut,
-                                                const std::filesystem::path& target, std::string_view description,
+std::expected<void, std::string> write_shortcut(const Path& shortcut,
+                                                const Path& target, std::string_view description,
                                                 std::string_view app_id) {
   // Declared first so that it is undone last, after every interface is released.
   const ComApartment apartment;
@@ -49,8 +50,7 @@ std::expected<void, std::string> write_shortcut(const std::filesystem::path& sho
   };
 
   // A failure here shows up as the save's own error below.
-  std::error_code ignored;
-  std::filesystem::create_directories(shortcut.parent_path(), ignored);
+  (void)create_folder_chain(shortcut.parent_path());
 
   ComPtr<IShellLinkW> link;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));

@@ -1,9 +1,9 @@
 #pragma once
 // Conversions at the Win32 boundary: UTF-8 inside, UTF-16 wchar_t at the calls.
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "core/path.h"
 #include "core/text.h"
 
 namespace ks {
@@ -18,16 +18,16 @@ inline std::string from_wide(std::wstring_view text) {
 }
 
 // The display form of a path: ill-formed UTF-16 becomes U+FFFD.
-inline std::string display(const std::filesystem::path& path) { return from_wide(path.native()); }
+inline std::string display(const Path& path) { return from_wide(path.native()); }
 
-inline std::filesystem::path path_from_text(std::string_view text) { return std::filesystem::path(to_wide(text)); }
+inline Path path_from_text(std::string_view text) { return Path(to_wide(text)); }
 
 // "A joined with B": one backslash between them, none added when A already ends with one.
-inline std::filesystem::path join(const std::filesystem::path& base, std::string_view name) {
+inline Path join(const Path& base, std::string_view name) {
   std::wstring out = base.native();
   if (!out.empty() && out.back() != L'\\' && out.back() != L'/') out += L'\\';
   out += to_wide(name);
-  return std::filesystem::path(out);
+  return Path(out);
 }
 
 }  // namespace ks

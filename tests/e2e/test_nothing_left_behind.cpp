@@ -54,9 +54,9 @@ TEST_F(NothingLeftBehind, UninstallThroughTheTemporaryCopyLeavesOnlyTheUserData)
   std::set<EntryName> survivors;
   for (const auto& data : {roaming_data_path(product).value(), local_data_path(product).value()}) {
     fs::create_directories(data);
-    write_text_file(data / L"stok.db", "veri");
+    write_text_file(join(data, "stok.db"), "veri");
     survivors.insert(profile_entry(EntryKind::folder, data));
-    survivors.insert(profile_entry(EntryKind::file, data / L"stok.db"));
+    survivors.insert(profile_entry(EntryKind::file, join(data, "stok.db")));
   }
 
   const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}));

@@ -86,24 +86,24 @@ class HarnessShell final : public ks::WindowShell {
 class HarnessFolderDialog final : public ks::FolderDialog {
  public:
   explicit HarnessFolderDialog(LineWriter& out) : out_(out) {}
-  std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
-      std::string_view title, const std::optional<std::filesystem::path>& start) override {
+  std::expected<std::optional<ks::Path>, std::string> pick_folder(
+      std::string_view title, const std::optional<ks::Path>& start) override {
     nlohmann::ordered_json shown{{"title", title}, {"start", nullptr}};
     if (start) shown["start"] = ks::display(*start);
     out_.write(event_line("__dialog", shown));
 
     wchar_t buffer[32768];
     const DWORD n = GetEnvironmentVariableW(L"KS_HARNESS_PICK", buffer, 32768);
-    if (n == 0 || n >= 32768) return std::optional<std::filesystem::path>();
-    return std::optional<std::filesystem::path>(std::filesystem::path(std::wstring(buffer, n)));
+    if (n == 0 || n >= 32768) return std::optional<ks::Path>();
+    return std::optional<ks::Path>(ks::Path(std::wstring(buffer, n)));
   }
 
  private:
   LineWriter& out_;
 };
 
-std::filesystem::path webview_data_dir() {
-  return ks::join(ks::temporary_folder().value_or(std::filesystem::path()),
+ks::Path webview_data_dir() {
+  return ks::join(ks::temporary_folder().value_or(ks::Path()),
                   "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
 }
 

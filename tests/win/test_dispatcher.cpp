@@ -52,8 +52,8 @@ class RecordingShell final : public WindowShell {
 
 class ThrowingDialog final : public FolderDialog {
  public:
-  std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
-      std::string_view, const std::optional<std::filesystem::path>&) override {
+  std::expected<std::optional<Path>, std::string> pick_folder(
+      std::string_view, const std::optional<Path>&) override {
     throw std::runtime_error("dialog exploded");
   }
 };

@@ -98,13 +98,13 @@ TEST(WriteTest, StartingFolderIsTheNearestExistingFolder) {
 // A dialog that answers as scripted and remembers how it was opened.
 class ScriptedDialog final : public FolderDialog {
  public:
-  std::expected<std::optional<std::filesystem::path>, std::string> answer;
+  std::expected<std::optional<Path>, std::string> answer;
   std::string title;
-  std::optional<std::filesystem::path> start;
+  std::optional<Path> start;
   int shown = 0;
 
-  std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
-      std::string_view t, const std::optional<std::filesystem::path>& s) override {
+  std::expected<std::optional<Path>, std::string> pick_folder(
+      std::string_view t, const std::optional<Path>& s) override {
     ++shown;
     title = t;
     start = s;

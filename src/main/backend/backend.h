@@ -3,12 +3,12 @@
 // back-end acts on the installation, the demo back-end of a setup without
 // payload only pretends to. Chosen once at start-up.
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "core/path.h"
 #include "core/progress.h"
 #include "main/backend/setup_state.h"
 #include "ops/jobs.h"
@@ -16,7 +16,7 @@
 namespace ks {
 
 struct InstallRequest {
-  std::filesystem::path dir;
+  Path dir;
   bool desktop = true;
   bool close_app = false;
 };

@@ -12,7 +12,7 @@ namespace {
 
 // Walks upwards from `path` to the first one for which `accept` holds.
 template <typename Accept>
-std::optional<std::filesystem::path> nearest(std::filesystem::path path, Accept accept) {
+std::optional<Path> nearest(Path path, Accept accept) {
   while (!path.empty()) {
     if (accept(path)) return path;
     auto parent = path.parent_path();
@@ -24,19 +24,19 @@ std::optional<std::filesystem::path> nearest(std::filesystem::path path, Accept 
 
 }  // namespace
 
-std::filesystem::path install_folder_for(const std::filesystem::path& chosen, std::string_view product_name) {
-  std::filesystem::path last = chosen.filename();
+Path install_folder_for(const Path& chosen, std::string_view product_name) {
+  Path last = chosen.filename();
   // "C:\Apps\Korvena Reza\" still ends in the product's folder; a root has no last component.
   if (last.empty() && chosen.has_relative_path()) last = chosen.parent_path().filename();
   if (!last.empty() && equals_ignoring_ascii_case(display(last), product_name)) return chosen;
   return join(chosen, product_name);
 }
 
-std::optional<std::filesystem::path> nearest_existing_folder(const std::filesystem::path& path) {
+std::optional<Path> nearest_existing_folder(const Path& path) {
   return nearest(path, is_folder);
 }
 
-bool can_create_files_in(const std::filesystem::path& folder) {
+bool can_create_files_in(const Path& folder) {
   const auto existing = nearest(folder, path_exists);
   if (!existing) return false;
   const auto probe = join(*existing, ".korvena-yazma-denemesi-" + std::to_string(GetCurrentProcessId()));

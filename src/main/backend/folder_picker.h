@@ -2,11 +2,11 @@
 // Choosing the install folder: the system's dialog, the product-folder rule
 // and a test that the user's account can create files there.
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/path.h"
 #include "core/texts.h"
 #include "main/backend/window_shell.h"
 #include "payload/container.h"
@@ -15,14 +15,14 @@ namespace ks {
 
 // The chosen folder itself when it is already named after the product
 // (ASCII case ignored), else the product's folder inside it.
-std::filesystem::path install_folder_for(const std::filesystem::path& chosen, std::string_view product_name);
+Path install_folder_for(const Path& chosen, std::string_view product_name);
 
 // The path itself or its nearest ancestor that exists as a folder.
-std::optional<std::filesystem::path> nearest_existing_folder(const std::filesystem::path& path);
+std::optional<Path> nearest_existing_folder(const Path& path);
 
 // Creates and deletes a probe file in the nearest existing path of `folder`,
 // which need not exist yet; false when the file cannot be created there.
-bool can_create_files_in(const std::filesystem::path& folder);
+bool can_create_files_in(const Path& folder);
 
 // The whole command: the chosen install folder as text, nothing when the user
 // cancelled, or a text for the page in `lang`.

@@ -40,7 +40,7 @@ JobResult RealBackend::uninstall(SetupState& state, const UninstallRequest& requ
 }
 
 std::expected<void, std::string> RealBackend::launch(const SetupState& state) {
-  std::filesystem::path dir;
+  Path dir;
   if (auto last = state.last_install_dir()) {
     dir = *last;
   } else {

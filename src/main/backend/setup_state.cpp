@@ -16,7 +16,7 @@ Product builtin_product() {
 }
 
 SetupState::SetupState(Switches switches, std::optional<Payload> payload, Language lang,
-                       std::filesystem::path webview_data_dir)
+                       Path webview_data_dir)
     : switches_(std::move(switches)),
       payload_(std::move(payload)),
       product_(payload_ ? payload_->product : builtin_product()),
@@ -24,12 +24,12 @@ SetupState::SetupState(Switches switches, std::optional<Payload> payload, Langua
       webview_data_dir_(std::move(webview_data_dir)),
       demo_(!payload_) {}
 
-std::optional<std::filesystem::path> SetupState::last_install_dir() const {
+std::optional<Path> SetupState::last_install_dir() const {
   std::lock_guard lock(last_install_dir_lock_);
   return last_install_dir_;
 }
 
-void SetupState::set_last_install_dir(const std::filesystem::path& dir) {
+void SetupState::set_last_install_dir(const Path& dir) {
   std::lock_guard lock(last_install_dir_lock_);
   last_install_dir_ = dir;
 }

@@ -3,7 +3,6 @@
 // worker: fixed at start-up except the last install folder and two flags.
 #include <atomic>
 #include <expected>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/path.h"
 #include "core/switches.h"
 #include "core/texts.h"
 #include "payload/container.h"
@@ -23,7 +23,7 @@ Product builtin_product();
 class SetupState {
  public:
   SetupState(Switches switches, std::optional<Payload> payload, Language lang,
-             std::filesystem::path webview_data_dir);
+             Path webview_data_dir);
   SetupState(const SetupState&) = delete;
   SetupState& operator=(const SetupState&) = delete;
 
@@ -31,7 +31,7 @@ class SetupState {
   const Product& product() const { return product_; }
   const std::optional<Payload>& payload() const { return payload_; }
   Language lang() const { return lang_; }
-  const std::filesystem::path& webview_data_dir() const { return webview_data_dir_; }
+  const Path& webview_data_dir() const { return webview_data_dir_; }
   bool demo() const { return demo_; }
 
   // A plain read, enough for the close guard: a close that races the end of a job may win.
@@ -40,19 +40,19 @@ class SetupState {
   bool try_begin_job() { return !busy_.exchange(true); }
   void end_job() { busy_.exchange(false); }
 
-  [[nodiscard]] std::optional<std::filesystem::path> last_install_dir() const;
-  void set_last_install_dir(const std::filesystem::path& dir);
+  [[nodiscard]] std::optional<Path> last_install_dir() const;
+  void set_last_install_dir(const Path& dir);
 
  private:
   const Switches switches_;
   const std::optional<Payload> payload_;
   const Product product_;
   const Language lang_;
-  const std::filesystem::path webview_data_dir_;
+  const Path webview_data_dir_;
   const bool demo_;
   std::atomic<bool> busy_{false};
   mutable std::mutex last_install_dir_lock_;
-  std::optional<std::filesystem::path> last_install_dir_;
+  std::optional<Path> last_install_dir_;
 };
 
 struct InstalledView {

@@ -2,10 +2,11 @@
 // What the back-end commands need from whoever carries them to the page: the
 // window host in a real run, the stdio harness in tests.
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/path.h"
 
 namespace ks {
 
@@ -26,8 +27,8 @@ class WindowShell {
 class FolderDialog {
  public:
   virtual ~FolderDialog() = default;
-  [[nodiscard]] virtual std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
-      std::string_view title, const std::optional<std::filesystem::path>& start) = 0;
+  [[nodiscard]] virtual std::expected<std::optional<Path>, std::string> pick_folder(
+      std::string_view title, const std::optional<Path>& start) = 0;
 };
 
 }  // namespace ks

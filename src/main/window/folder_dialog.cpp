@@ -12,8 +12,8 @@ namespace ks {
 
 using Microsoft::WRL::ComPtr;
 
-std::expected<std::optional<std::filesystem::path>, std::string> SystemFolderDialog::pick_folder(
-    std::string_view title, const std::optional<std::filesystem::path>& start) {
+std::expected<std::optional<Path>, std::string> SystemFolderDialog::pick_folder(
+    std::string_view title, const std::optional<Path>& start) {
   ComPtr<IFileOpenDialog> dialog;
   HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog));
   if (FAILED(hr)) return std::unexpected(hresult_text(hr));
@@ -30,7 +30,7 @@ std::expected<std::optional<std::filesystem::path>, std::string> SystemFolderDia
   }
 
   hr = dialog->Show(nullptr);
-  if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<std::filesystem::path>();
+  if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<Path>();
   if (FAILED(hr)) return std::unexpected(hresult_text(hr));
 
   ComPtr<IShellItem> item;
@@ -41,7 +41,7 @@ std::expected<std::optional<std::filesystem::path>, std::string> SystemFolderDia
   hr = item->GetDisplayName(SIGDN_FILESYSPATH, &raw_path);
   const unique_cotaskmem<wchar_t> path(raw_path);
   if (FAILED(hr)) return std::unexpected(hresult_text(hr));
-  return std::optional<std::filesystem::path>(std::filesystem::path(std::wstring(path.get())));
+  return std::optional<Path>(Path(std::wstring(path.get())));
 }
 
 }  // namespace ks

@@ -7,8 +7,8 @@ namespace ks {
 // thread must have entered a single-threaded COM apartment.
 class SystemFolderDialog final : public FolderDialog {
  public:
-  [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string> pick_folder(
-      std::string_view title, const std::optional<std::filesystem::path>& start) override;
+  [[nodiscard]] std::expected<std::optional<Path>, std::string> pick_folder(
+      std::string_view title, const std::optional<Path>& start) override;
 };
 
 }  // namespace ks

@@ -39,7 +39,7 @@ bool is_page_address(std::string_view uri) { return !page_path_of(uri).empty(); 
 
 PageMessageRoute route_page_message(std::string_view source, std::string_view json) {
   if (!is_page_address(source)) return PageMessageRoute::ignore;
-  const auto message = nlohmann::json::parse(json, nullptr, false);
+  const auto message = nlohmann::ordered_json::parse(json, nullptr, false);
   if (!message.is_object() || !message.contains("host")) return PageMessageRoute::command;
   const auto& what = message["host"];
   if (what == "minimize") return PageMessageRoute::minimise;

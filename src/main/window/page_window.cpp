@@ -130,7 +130,7 @@ void PageWindow::fit_web_view() {
   controller_->put_Bounds(bounds);
 }
 
-std::expected<void, std::string> PageWindow::start_web_view(const std::filesystem::path& user_data_folder) {
+std::expected<void, std::string> PageWindow::start_web_view(const Path& user_data_folder) {
   user_data_folder_ = user_data_folder;
   ++environment_attempts_;
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;

@@ -6,16 +6,16 @@
 #include <wrl/client.h>
 
 #include <expected>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/path.h"
+#include "main/backend/window_shell.h"
 #include "main/window/borderless_window.h"
 #include "main/window/webview2/webview2.h"
-#include "main/backend/window_shell.h"
 
 namespace ks {
 
@@ -38,7 +38,7 @@ class PageWindow final : public WindowShell {
 
   // Starts the web view with the page. A failure found later ends the event
   // loop with status 101 and its text.
-  [[nodiscard]] std::expected<void, std::string> start_web_view(const std::filesystem::path& user_data_folder);
+  [[nodiscard]] std::expected<void, std::string> start_web_view(const Path& user_data_folder);
 
   struct Outcome {
     int status = 0;
@@ -70,7 +70,7 @@ class PageWindow final : public WindowShell {
   bool destroyed_ = false;
   MessageHook hook_;
   RequestHandler on_request_;
-  std::filesystem::path user_data_folder_;
+  Path user_data_folder_;
   int environment_attempts_ = 0;
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
   Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;

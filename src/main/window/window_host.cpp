@@ -31,7 +31,7 @@ namespace {
 // The web view's profile, and the uninstaller's temporary copy when this is
 // it, go once this process has ended and let go of them.
 void exit_cleanup(const SetupState& state) {
-  std::vector<std::filesystem::path> files;
+  std::vector<Path> files;
   if (state.switches().relaunched) {
     if (auto copy = running_temporary_uninstaller_copy()) files.push_back(*copy);
   }
@@ -47,7 +47,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
 
   const auto temp = temporary_folder();
   if (!temp) end_with_window_failure(temp.error());
-  const std::filesystem::path webview_data_dir =
+  const Path webview_data_dir =
       join(*temp, "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
   SetupState state(switches, payload, lang, webview_data_dir);
   const std::unique_ptr<Backend> backend = choose_backend(state);

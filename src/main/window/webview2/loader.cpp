@@ -41,38 +41,38 @@ std::optional<std::array<int, 4>> parse_version(std::string_view text) {
 }
 
 // A version folder the loader can use: its name is a four-part version no older than the oldest usable one.
-std::optional<std::array<int, 4>> usable_version(const std::filesystem::path& folder) {
+std::optional<std::array<int, 4>> usable_version(const Path& folder) {
   const auto version = parse_version(display(folder.filename()));
   if (!version || *version < kOldestUsableVersion) return std::nullopt;
   return version;
 }
 
 // The version folder registered under `root`, when it is usable.
-std::optional<std::filesystem::path> registered_version_folder(HKEY root) {
+std::optional<Path> registered_version_folder(HKEY root) {
   const unique_hkey key = open_key_for_reading(root, kClientStateKey, KEY_WOW64_32KEY);
   if (!key) return std::nullopt;
   auto folder_text = read_string_value(key.get(), L"EBWebView");
   if (!folder_text || folder_text->empty()) return std::nullopt;
-  std::filesystem::path folder = path_from_text(*folder_text);
+  Path folder = path_from_text(*folder_text);
   if (!folder.has_filename()) folder = folder.parent_path();
   if (!usable_version(folder)) return std::nullopt;
   return folder;
 }
 
 // The usable version folders of a runtime installed under Program Files, newest first.
-std::vector<std::filesystem::path> installed_version_folders(const wchar_t* program_files_variable) {
+std::vector<Path> installed_version_folders(const wchar_t* program_files_variable) {
   const auto root = environment_variable(program_files_variable);
   if (!root) return {};
-  std::vector<std::pair<std::array<int, 4>, std::filesystem::path>> found;
-  for (auto& folder : subfolders(join(std::filesystem::path(*root), "Microsoft\\EdgeWebView\\Application")))
+  std::vector<std::pair<std::array<int, 4>, Path>> found;
+  for (auto& folder : subfolders(join(Path(*root), "Microsoft\\EdgeWebView\\Application")))
     if (const auto version = usable_version(folder)) found.emplace_back(*version, std::move(folder));
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::filesystem::path> folders;
+  std::vector<Path> folders;
   for (auto& [version, folder] : found) folders.push_back(std::move(folder));
   return folders;
 }
 
-std::filesystem::path runtime_dll_in(const std::filesystem::path& version_folder) {
+Path runtime_dll_in(const Path& version_folder) {
   return join(version_folder, "EBWebView\\x64\\EmbeddedBrowserWebView.dll");
 }
 
@@ -82,8 +82,8 @@ bool retryable(HRESULT result) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> find_runtime_dll() {
-  std::vector<std::filesystem::path> candidates;
+std::expected<Path, std::string> find_runtime_dll() {
+  std::vector<Path> candidates;
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
     if (auto folder = registered_version_folder(root)) candidates.push_back(runtime_dll_in(*folder));
   for (const wchar_t* variable : {L"ProgramFiles(x86)", L"ProgramFiles"})
@@ -97,7 +97,7 @@ std::expected<std::filesystem::path, std::string> find_runtime_dll() {
   return candidates.front();
 }
 
-std::expected<void, std::string> create_environment(const std::filesystem::path& user_data_folder,
+std::expected<void, std::string> create_environment(const Path& user_data_folder,
                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   auto dll_path = find_runtime_dll();
   if (!dll_path) return std::unexpected(dll_path.error());

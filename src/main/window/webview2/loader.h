@@ -2,9 +2,9 @@
 // Starts the WebView2 runtime installed on the machine without the vendor's
 // loader library: finds the runtime's browser DLL and asks it for an environment.
 #include <expected>
-#include <filesystem>
 #include <string>
 
+#include "core/path.h"
 #include "main/window/webview2/webview2.h"
 
 namespace ks::webview2 {
@@ -13,12 +13,12 @@ namespace ks::webview2 {
 // the machine-wide registration, else the user's, else the newest version under
 // Program Files; the first of these whose DLL exists. Folders whose name is not
 // a usable four-part version are skipped.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> find_runtime_dll();
+[[nodiscard]] std::expected<Path, std::string> find_runtime_dll();
 
 // Asks the runtime for an environment whose profile lives in `user_data_folder`;
 // `handler` receives it on this thread's message loop. A failed start is
 // retried a few times; the error is the last failure's text.
-[[nodiscard]] std::expected<void, std::string> create_environment(const std::filesystem::path& user_data_folder,
+[[nodiscard]] std::expected<void, std::string> create_environment(const Path& user_data_folder,
                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 }  // namespace ks::webview2
