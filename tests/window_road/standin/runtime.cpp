@@ -559,6 +559,7 @@ HRESULT WebViewObject::add_NavigationStarting(NavigationStartingHandler* handler
 }
 
 HRESULT WebViewObject::add_FrameNavigationStarting(NavigationStartingHandler* handler, EventRegistrationToken* token) {
+  if (auto failure = Runtime::get().fault("add_frame_navigation_starting")) return *failure;
   return frame_navigation_starting_.add(handler, token);
 }
 
