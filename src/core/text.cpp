@@ -90,6 +90,27 @@ bool is_final_sigma(const std::u32string& text, size_t at) {
   return true;
 }
 
+// Appends the full lower-case mapping of `c` (not ASCII, not capital sigma).
+void append_lower(std::u32string& out, char32_t c) {
+  const auto* expansion = std::find_if(std::begin(kLowerExpansions), std::end(kLowerExpansions),
+                                       [c](const LowerExpansion& e) { return e.from == c; });
+  if (expansion != std::end(kLowerExpansions)) {
+    for (char32_t t : expansion->to)
+      if (t) out += t;
+    return;
+  }
+  const auto* after = std::upper_bound(std::begin(kLowerRanges), std::end(kLowerRanges), c,
+                                       [](char32_t v, const LowerRange& r) { return v < r.first; });
+  if (after != std::begin(kLowerRanges)) {
+    const LowerRange& range = *(after - 1);
+    if (c <= range.last && (c - range.first) % range.step == 0) {
+      out += static_cast<char32_t>(static_cast<int>(c) + range.delta);
+      return;
+    }
+  }
+  out += c;
+}
+
 }  // namespace
 
 std::string to_utf8(std::u16string_view text) {
@@ -186,15 +207,7 @@ std::string to_lower_full(std::string_view text) {
       out += is_final_sigma(cps, i) ? char32_t{0x3C2} : char32_t{0x3C3};
       continue;
     }
-    const auto* end = std::end(kLowerMappings);
-    const auto* it = std::lower_bound(std::begin(kLowerMappings), end, c,
-                                      [](const LowerMapping& m, char32_t v) { return m.from < v; });
-    if (it == end || it->from != c) {
-      out += c;
-      continue;
-    }
-    for (char32_t t : it->to)
-      if (t) out += t;
+    append_lower(out, c);
   }
   return from_code_points(out);
 }
