@@ -41,7 +41,8 @@ bool Path::has_relative_path() const { return root().end < text_.size(); }
 
 bool Path::is_absolute() const {
   const Root r = root();
-  return r.name_end > 0 && r.has_separator;
+  const bool drive_letter = (text_[0] >= L'A' && text_[0] <= L'Z') || (text_[0] >= L'a' && text_[0] <= L'z');
+  return r.name_end > 0 && r.has_separator && (r.name_end > 2 || drive_letter);
 }
 
 Path Path::filename() const {

@@ -44,7 +44,10 @@ class Path {
   [[nodiscard]] bool has_parent_path() const { return !parent_path().empty(); }
   // Whether anything follows the root ("C:\", "\\server\").
   [[nodiscard]] bool has_relative_path() const;
-  // A drive or server name followed by a separator: the meaning depends on no working folder.
+  // A path that means the same whatever the working folder: a drive letter and
+  // a separator ("C:\\x", "C:/x") or a server name and a separator
+  // ("\\\\server\\share"); not "x", "C:x" (the drive's own working folder),
+  // "\\x" (the working folder's drive) nor "\\\\server" alone.
   [[nodiscard]] bool is_absolute() const;
 
   friend bool operator==(const Path&, const Path&) = default;

@@ -25,12 +25,4 @@ std::optional<std::u16string> last_component(std::u16string_view path) {
   return std::u16string(name);
 }
 
-bool is_absolute_path(std::string_view path) {
-  const auto separator = [](char c) { return c == '\\' || c == '/'; };
-  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                     path[1] == ':' && separator(path[2]);
-  const bool unc = path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
-  return drive || unc;
-}
-
 }  // namespace ks

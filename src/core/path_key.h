@@ -15,9 +15,4 @@ std::string file_name_key(std::u16string_view name);
 // drive, an empty path or one that ends in "." or "..".
 std::optional<std::u16string> last_component(std::u16string_view path);
 
-// A full path that means the same whatever the working folder: "C:\\x" or
-// "C:/x", or "\\\\server\\share\\x"; not "x", "C:x" (the drive's own working
-// folder) nor "\\x" (the working folder's drive).
-bool is_absolute_path(std::string_view path);
-
 }  // namespace ks

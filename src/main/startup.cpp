@@ -12,7 +12,6 @@
 #include "payload/embedded.h"
 #include "sys/files.h"
 #include "sys/handle.h"
-#include "sys/process.h"
 #include "sys/self_removal.h"
 #include "sys/shell.h"
 #include "sys/wide.h"

@@ -1,6 +1,5 @@
 #include "ops/locations.h"
 
-#include "core/path_key.h"
 #include "core/text.h"
 #include "sys/files.h"
 #include "sys/process.h"
@@ -91,7 +90,7 @@ std::optional<Path> running_temporary_uninstaller_copy() {
 
 std::expected<void, std::string> check_install_dir(const Path& dir) {
   if (dir.empty()) return std::unexpected(std::string("Kurulum klasörü belirtilmemiş."));
-  if (!is_absolute_path(display(dir))) return std::unexpected("Kurulum klasörü tam bir yol değil: " + display(dir));
+  if (!dir.is_absolute()) return std::unexpected("Kurulum klasörü tam bir yol değil: " + display(dir));
   return {};
 }
 

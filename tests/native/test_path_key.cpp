@@ -53,19 +53,3 @@ TEST(PathKey, LastComponent) {
 
 }  // namespace
 }  // namespace ks
-
-namespace ks {
-namespace {
-
-TEST(AbsolutePath, OnlyPathsThatNeedNoWorkingFolder) {
-  const std::pair<const char*, bool> cases[] = {
-      {"C:\\x", true},         {"c:/x", true},     {"C:\\", true},        {"\\\\server\\share\\x", true},
-      {"//server/share", true}, {"x", false},       {"relinst", false},    {"C:x", false},
-      {"C:", false},           {"\\x", false},     {"/x", false},         {"\\\\", false},
-      {"\\\\\\x", false},      {"", false},        {"1:\\x", false},      {".\\x", false},
-  };
-  for (const auto& [path, absolute] : cases) EXPECT_EQ(is_absolute_path(path), absolute) << path;
-}
-
-}  // namespace
-}  // namespace ks

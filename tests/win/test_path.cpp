@@ -78,9 +78,11 @@ TEST(Path, ANetworkNameIsARoot) {
 }
 
 TEST(Path, OnlyADriveOrServerWithASeparatorIsAFullPath) {
-  for (const wchar_t* full : {L"C:\\x", L"C:/", L"\\\\server\\share", L"\\\\?\\C:\\x"})
+  for (const wchar_t* full : {L"C:\\x", L"c:/x", L"C:/", L"C:\\", L"\\\\server\\share", L"\\\\server\\share\\x",
+                              L"//server/share", L"\\\\?\\C:\\x"})
     EXPECT_TRUE(Path(full).is_absolute()) << display(Path(full));
-  for (const wchar_t* relative : {L"C:x", L"C:", L"\\x", L"/x", L"\\\\server", L"x\\y", L""})
+  for (const wchar_t* relative : {L"x", L"relinst", L"x\\y", L".\\x", L"C:x", L"C:", L"\\x", L"/x", L"\\\\",
+                                  L"\\\\\\x", L"\\\\server", L"1:\\x", L""})
     EXPECT_FALSE(Path(relative).is_absolute()) << display(Path(relative));
 }
 
