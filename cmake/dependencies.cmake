@@ -16,7 +16,8 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/deps/googletest EXCLUDE_FROM_ALL)
 
 # Brotli: the host's library for the native tools; the decoder compiled from
-# Debian's source package for the Windows executable.
+# Debian's source package for the Windows executable, without the plain copy
+# of its dictionary.
 if(WIN32)
   set(KS_BROTLI_SOURCE ${CMAKE_SOURCE_DIR}/.deps/brotli CACHE PATH "Brotli source tree (scripts/bootstrap fetches it)")
   if(NOT EXISTS ${KS_BROTLI_SOURCE}/c/include/brotli/decode.h)
@@ -27,6 +28,8 @@ if(WIN32)
   target_include_directories(ks_brotlidec SYSTEM PUBLIC ${KS_BROTLI_SOURCE}/c/include)
   set_target_properties(ks_brotlidec PROPERTIES C_STANDARD 99)
   target_compile_options(ks_brotlidec PRIVATE -O2 -w)
+  # Its dictionary comes compressed from our own code (src/payload/brotli_dictionary.h).
+  target_compile_definitions(ks_brotlidec PUBLIC BROTLI_EXTERNAL_DICTIONARY_DATA)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)

@@ -15,6 +15,7 @@
 
 namespace {
 
+using ks_tools::byte_array;
 using ks_tools::read_file;
 
 
@@ -28,16 +29,6 @@ std::string literal(const std::string& text) {
   }
   out += "\", " + std::to_string(text.size()) + ")";
   return out;
-}
-
-std::string byte_array(const std::string& name, const std::string& bytes) {
-  std::string out = "alignas(16) constexpr std::uint8_t " + name + "[] = {";
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 20 == 0) out += "\n   ";
-    out += " " + std::to_string(static_cast<unsigned char>(bytes[i])) + ",";
-  }
-  if (bytes.empty()) out += "0";
-  return out + "\n};\n";
 }
 
 std::string trim_line_end(std::string text) {

@@ -1,5 +1,6 @@
 #pragma once
-// What the build-time tools share: whole-file reading and best-quality Brotli.
+// What the build-time tools share: whole-file reading, best-quality Brotli
+// and bytes written out as C++.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -18,6 +19,17 @@ inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A C++ definition of `name` as an array holding `bytes`.
+inline std::string byte_array(const std::string& name, const std::string& bytes) {
+  std::string out = "alignas(16) constexpr std::uint8_t " + name + "[] = {";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 20 == 0) out += "\n   ";
+    out += " " + std::to_string(static_cast<unsigned char>(bytes[i])) + ",";
+  }
+  if (bytes.empty()) out += "0";
+  return out + "\n};\n";
 }
 
 // The best quality at a 16 MiB window, which bounds the memory the setup needs

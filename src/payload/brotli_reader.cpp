@@ -4,10 +4,22 @@
 
 #include <algorithm>
 
+#include "payload/brotli_dictionary.h"
+
 namespace ks {
 namespace {
 
 constexpr char kInvalidData[] = "Invalid Data";
+
+// The Windows decoder carries its dictionary compressed; the system's library
+// that the build tools use has it built in.
+bool dictionary_ready() {
+#if defined(BROTLI_EXTERNAL_DICTIONARY_DATA)
+  return brotli_dictionary_ready();
+#else
+  return true;
+#endif
+}
 
 }  // namespace
 
@@ -20,6 +32,7 @@ BrotliChunkReader::BrotliChunkReader(std::span<const std::uint8_t> stream)
 
 std::expected<std::size_t, std::string> BrotliChunkReader::read(std::span<std::uint8_t> out) {
   if (!state_) return std::unexpected("out of memory");
+  if (!dictionary_ready()) return std::unexpected(kInvalidData);
   if (finished_ || out.empty()) return 0;
   std::uint8_t* next_out = out.data();
   std::size_t available_out = out.size();
@@ -48,6 +61,21 @@ std::expected<std::size_t, std::string> BrotliChunkReader::read(std::span<std::u
         return std::unexpected(kInvalidData);
     }
   }
+}
+
+std::expected<std::string, std::string> decode_whole(std::span<const std::uint8_t> stream, std::size_t size) {
+  BrotliChunkReader reader(stream);
+  std::string out(size + 1, '\0');  // a byte more, to see a stream that runs longer
+  std::size_t filled = 0;
+  while (true) {
+    const auto read = reader.read(std::span(reinterpret_cast<std::uint8_t*>(out.data()) + filled, out.size() - filled));
+    if (!read) return std::unexpected(read.error());
+    if (*read == 0) break;
+    filled += *read;
+  }
+  if (filled != size) return std::unexpected(kInvalidData);
+  out.resize(size);
+  return out;
 }
 
 }  // namespace ks

@@ -35,4 +35,9 @@ class BrotliChunkReader {
   bool finished_ = false;
 };
 
+// Decodes a whole stream that must give exactly `size` bytes.
+// Error: the decoder's description of the fault, also for a stream of another size.
+[[nodiscard]] std::expected<std::string, std::string> decode_whole(std::span<const std::uint8_t> stream,
+                                                                   std::size_t size);
+
 }  // namespace ks

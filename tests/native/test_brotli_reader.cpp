@@ -77,4 +77,18 @@ TEST(BrotliChunkReader, ForeignBytesAreInvalidData) {
   EXPECT_EQ(out.error(), "Invalid Data");
 }
 
+TEST(DecodeWhole, GivesTheBytesOnlyWhenTheStreamHasExactlyTheSize) {
+  const Bytes data = sample_data(70'000);
+  const Bytes stream = compress(data);
+  auto whole = ks::decode_whole(stream, data.size());
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(Bytes(whole->begin(), whole->end()), data);
+  for (std::size_t size : {std::size_t{0}, data.size() - 1, data.size() + 1}) {
+    auto wrong = ks::decode_whole(stream, size);
+    ASSERT_FALSE(wrong) << "size " << size;
+    EXPECT_EQ(wrong.error(), "Invalid Data");
+  }
+  EXPECT_FALSE(ks::decode_whole(std::span(stream).first(stream.size() / 2), data.size()));
+}
+
 }  // namespace

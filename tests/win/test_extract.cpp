@@ -43,7 +43,7 @@ TEST_F(Extract, ReportsOnceForEveryFullChunkAndNeverGoesDown) {
   ProgressLog log;
   const auto result = extract_executable(big.payload, temp(), log.sink());
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(read_bytes(temp()), read_bytes(demo_setup_exe()));
+  EXPECT_EQ(read_bytes(temp()), read_bytes(fixture("multi-chunk-app.exe")));
 
   ASSERT_EQ(log.reports.size(), (size + kChunk - 1) / kChunk);
   for (std::size_t i = 0; i + 1 < log.reports.size(); ++i)

@@ -1,10 +1,9 @@
 #include "main/window/page_server.h"
 
-#include <brotli/decode.h>
-
 #include <nlohmann/json.hpp>
 
 #include "main/window/page_files.h"
+#include "payload/brotli_reader.h"
 
 namespace ks {
 namespace {
@@ -61,13 +60,9 @@ PageResponse serve_page_request(std::string_view uri) {
   const std::string path = page_path_of(uri);
   for (const EmbeddedPageFile& file : embedded_page_files()) {
     if (file.path != path) continue;
-    std::string body(file.size, '\0');
-    size_t decoded = body.size();
-    const auto result = BrotliDecoderDecompress(file.compressed.size(), file.compressed.data(), &decoded,
-                                                reinterpret_cast<uint8_t*>(body.data()));
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != body.size())
-      return {500, "Internal Server Error", "Content-Type: text/plain; charset=utf-8", {}};
-    return {200, "OK", header_block(content_type_of(path)), std::move(body)};
+    auto body = decode_whole(file.compressed, file.size);
+    if (!body) return {500, "Internal Server Error", "Content-Type: text/plain; charset=utf-8", {}};
+    return {200, "OK", header_block(content_type_of(path)), std::move(*body)};
   }
   return not_found();
 }
