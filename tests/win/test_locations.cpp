@@ -101,7 +101,7 @@ TEST_F(Locations, RelativeFoldersAreNeverUsed) {
   set_app_key("Korvena Reza");
   EXPECT_FALSE(read_installed(product));
 
-  for (const char* given : {"relinst", "Korvena Reza", "C:relinst", "\\relinst"}) {
+  for (const char* given : {"relinst", "Korvena Reza", "C:relinst", "\\relinst", "\\\\server", "1:\\relinst"}) {
     const auto resolved = resolve_install_dir(given, product);
     ASSERT_FALSE(resolved) << given;
     EXPECT_EQ(resolved.error(), std::string("Kurulum klasörü tam bir yol değil: ") + given);
