@@ -110,7 +110,7 @@ TEST_F(HostileFolders, EmptyInstdirNeverActsOnTheWorkingFolder) {
   RunOptions from_decoy;
   from_decoy.working_dir = decoy.path();
   EXPECT_EQ(run(uninstaller_path(default_dir), {"/UNINSTALL", "/S", "/INSTDIR="}, from_decoy).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
   EXPECT_EQ(read_text_file(decoy.path() / to_wide(product.exe)), "not ours");
   EXPECT_EQ(read_text_file(decoy.path() / L"uninstall.exe"), "not ours either");
@@ -128,7 +128,7 @@ TEST_F(HostileFolders, RelativeFolderIsMadeAbsoluteAgainstTheWorkingFolder) {
 
   // Started later from anywhere, the entry's uninstaller finds its folder.
   EXPECT_EQ(run(uninstaller_path(dir), {"/UNINSTALL", "/S"}).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
 }
 
@@ -146,7 +146,7 @@ TEST_F(HostileFolders, ReadOnlySetupLeavesAnUninstallerThatRemovesEverything) {
   ASSERT_EQ(run(setup, {"/S"}).exit_code, 0u);
 
   EXPECT_EQ(run(uninstaller, {"/UNINSTALL", "/S"}).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
   SetFileAttributesW(setup.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

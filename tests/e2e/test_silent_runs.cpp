@@ -104,7 +104,7 @@ TEST_F(SilentRuns, UninstallRunsFromATemporaryCopyAndKeepsTheData) {
                                                       std::to_string(GetProcessId(first.get())) + ".exe");
   EXPECT_TRUE(fs::exists(copy)) << display(copy);
 
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(publisher_key); }, 60s));
   EXPECT_FALSE(fs::exists(start_menu_lnk));
   EXPECT_FALSE(fs::exists(desktop_lnk));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
@@ -126,7 +126,7 @@ TEST_F(SilentRuns, FolderWithSpacesFromInstallToUninstall) {
   EXPECT_EQ(read_link(start_menu_lnk).working_dir, dir.native());
 
   EXPECT_EQ(run(uninstaller_path(dir), {"/UNINSTALL", "/S"}).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
   EXPECT_TRUE(fs::exists(dir.parent_path()));
 }
@@ -146,7 +146,7 @@ TEST_F(SilentRuns, UninstallerGivenAFolderPassesThatFolderToItsCopy) {
   ASSERT_EQ(setup({"/S", "/D=" + display(dir)}).exit_code, 0u);
   // Started from the build tree, not from the install folder.
   EXPECT_EQ(setup({"/UNINSTALL", "/S", "/D=" + display(dir)}).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
 }
 
