@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -85,9 +84,7 @@ int main(int argc, char** argv) try {
   source += "std::span<const std::uint8_t> compressed_brotli_dictionary() { return kCompressed; }\n\n";
   source += "}  // namespace ks\n";
 
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out << source;
-  if (!out.flush()) throw std::runtime_error("cannot write " + output);
+  ks_tools::write_file(output, source);
   return 0;
 } catch (const std::exception& error) {
   std::cerr << "ks-dictionary: " << error.what() << "\n";

@@ -6,7 +6,6 @@
 // Each <file> is a path below <page folder> ("fonts/x.woff2") and is served as
 // "/" followed by that path.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -68,9 +67,7 @@ int main(int argc, char** argv) try {
   source += "std::string_view embedded_bridge_script() { return " + literal(bridge) + "; }\n\n";
   source += "}  // namespace ks\n";
 
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out << source;
-  if (!out.flush()) throw std::runtime_error("cannot write " + output);
+  ks_tools::write_file(output, source);
   return 0;
 } catch (const std::exception& error) {
   std::cerr << "ks-embed: " << error.what() << "\n";

@@ -4,7 +4,6 @@
 //
 // Every image must be a square 8-bit RGBA PNG of 1 to 256 pixels.
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -75,9 +74,7 @@ int main(int argc, char** argv) try {
   }
   for (const auto& image : images) ico += image;
 
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << ico;
-  if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[1]);
+  ks_tools::write_file(argv[1], ico);
   return 0;
 } catch (const std::exception& error) {
   std::cerr << "ks-icon: " << error.what() << "\n";

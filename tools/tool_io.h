@@ -21,6 +21,12 @@ inline std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 // A C++ definition of `name` as an array holding `bytes`.
 inline std::string byte_array(const std::string& name, const std::string& bytes) {
   std::string out = "alignas(16) constexpr std::uint8_t " + name + "[] = {";
