@@ -1,5 +1,7 @@
 // Verified unpacking and the rename with retries, on real files under Wine.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <functional>
 
@@ -102,6 +104,73 @@ TEST_F(Extract, DamagedOrMismatchedPayloadsAreRejectedAndLeaveNoTemporaryFile) {
         << result.error();
     EXPECT_FALSE(path_exists(temp()));
     EXPECT_TRUE(log.never_decreases());
+  }
+}
+
+// Threads of this process now, from a toolhelp snapshot.
+std::size_t thread_count() {
+  const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  std::size_t count = 0;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  return count;
+}
+
+// The decoding runs on a second thread while the caller hashes and reports its
+// progress; whether the unpacking succeeds or fails early, late or at the
+// verification, that thread has ended when it returns.
+TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
+  const LoadedPayload big("ops-multi-chunk.ksp");
+  ASSERT_TRUE(extract_executable(big.payload, temp(), ignore_progress));  // whatever the system starts once
+  struct Case {
+    const char* what;
+    std::function<void(Product&, std::vector<std::uint8_t>&)> damage;
+    std::vector<std::string> accepted_errors;  // none: it succeeds
+    bool decodes_whole = false;  // every chunk is reported, so the decoding thread is seen at work
+  };
+  // A stream cut short in this fixture fails before its first chunk is handed out.
+  const std::vector<Case> cases = {
+      {"intact", [](Product&, auto&) {}, {}, true},
+      {"stream header damaged", [](Product&, auto& s) { s[1] ^= 0xFF; }, {kDamaged}},
+      {"stream damaged late", [](Product&, auto& s) { s[s.size() * 3 / 4] ^= 0xFF; }, {kDamaged, kIncomplete}},
+      {"stream cut short", [](Product&, auto& s) { s.resize(s.size() * 3 / 4); }, {kDamaged}},
+      {"stream missing its last byte", [](Product&, auto& s) { s.pop_back(); }, {kDamaged}},
+      {"wrong digest", [](Product& p, auto&) { p.sha256 = std::string(64, 'f'); }, {kIncomplete}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> stream(big.payload.stream.begin(), big.payload.stream.end());
+    Payload payload = big.payload;
+    c.damage(payload.product, stream);
+    payload.stream = stream;
+
+    const std::size_t before = thread_count();
+    const DWORD caller = GetCurrentThreadId();
+    std::vector<std::size_t> threads_while_reporting;
+    bool reported_on_the_caller = true;
+    const auto result = extract_executable(payload, temp(), [&](std::string_view, double) {
+      threads_while_reporting.push_back(thread_count());
+      reported_on_the_caller = reported_on_the_caller && GetCurrentThreadId() == caller;
+    });
+    EXPECT_EQ(thread_count(), before);
+    EXPECT_TRUE(reported_on_the_caller);
+    // While the first chunks are reported, more are still being decoded beside them.
+    if (c.decodes_whole) {
+      ASSERT_GT(threads_while_reporting.size(), 2u);
+      EXPECT_EQ(threads_while_reporting.front(), before + 1);
+    }
+    if (c.accepted_errors.empty()) {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(read_bytes(temp()), read_bytes(fixture("multi-chunk-app.exe")));
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_NE(std::find(c.accepted_errors.begin(), c.accepted_errors.end(), result.error()),
+                c.accepted_errors.end())
+          << result.error();
+      EXPECT_FALSE(path_exists(temp()));
+    }
   }
 }
 
