@@ -77,57 +77,77 @@ class ChunkRing {
   // Decoding side: the next free slot, or null once the ring is closed.
   Slot* take_free() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || filled_ - emptied_ < kSlots; });
+    if (!closed_ && filled_ - emptied_ == kSlots) {
+      decoder_waits_ = true;
+      freed_.wait(lock, [&] { return closed_ || filled_ - emptied_ <= kSlots - kBatch; });
+      decoder_waits_ = false;
+    }
     return closed_ ? nullptr : &slots_[filled_ % kSlots];
   }
-  void publish() {
-    { const std::lock_guard lock(mutex_); ++filled_; }
-    changed_.notify_all();
+  // `last`: the stream has ended or failed in this slot.
+  void publish(bool last) {
+    std::unique_lock lock(mutex_);
+    ++filled_;
+    ended_ = ended_ || last;
+    if (hasher_waits_ && (ended_ || filled_ - emptied_ >= kBatch)) {
+      lock.unlock();
+      filled_cv_.notify_one();
+    }
   }
   // Hashing side: the oldest filled slot, in stream order.
   Slot& take_filled() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return filled_ > emptied_; });
+    if (filled_ == emptied_) {
+      hasher_waits_ = true;
+      filled_cv_.wait(lock, [&] { return ended_ || filled_ - emptied_ >= kBatch; });
+      hasher_waits_ = false;
+    }
     return slots_[emptied_ % kSlots];
   }
   void release() {
-    { const std::lock_guard lock(mutex_); ++emptied_; }
-    changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    ++emptied_;
+    if (decoder_waits_ && filled_ - emptied_ <= kSlots - kBatch) {
+      lock.unlock();
+      freed_.notify_one();
+    }
   }
   // Ends the decoding side at its next slot: the hashing side has failed or left.
   void close() {
     { const std::lock_guard lock(mutex_); closed_ = true; }
-    changed_.notify_all();
+    freed_.notify_one();
   }
 
  private:
-  // One being decoded, one being hashed, one spare to absorb the jitter between them.
-  static constexpr std::size_t kSlots = 3;
+  // 2 MiB: each side can run ahead of the other for a while, and a side that
+  // sleeps is woken for half the ring at once, not for every chunk: under Wine
+  // each wake-up is a trip through its server, costly on a busy machine.
+  static constexpr std::size_t kSlots = 8;
+  static constexpr std::size_t kBatch = kSlots / 2;
   std::array<Slot, kSlots> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable freed_, filled_cv_;
   std::uint64_t filled_ = 0, emptied_ = 0;
-  bool closed_ = false;
+  bool closed_ = false, ended_ = false, decoder_waits_ = false, hasher_waits_ = false;
 };
 
-// Decodes the stream and writes each chunk to the file before handing it on.
-// The writing sits on this side because hashing is the slower half under the
-// system's SHA-256 without CPU acceleration (the bench measures both halves).
+// Decodes the stream into the ring's slots, in stream order. The writing sits
+// with the hashing: decoding was the slower half in every bench run here.
 class DecodingSide {
  public:
-  DecodingSide(const Payload& payload, HANDLE file, const std::string& temp_name)
-      : reader_(payload.stream), writer_(file), temp_name_(temp_name) {}
+  explicit DecodingSide(const Payload& payload) : reader_(payload.stream) {}
 
   // Fills one slot; false once the stream has ended or failed.
   bool fill(ChunkRing::Slot& slot) {
     slot.error.reset();
     auto length = reader_.read(slot.bytes);
-    if (!length) return fail(slot, kDamagedStream + length.error());
+    if (!length) {
+      slot.length = 0;
+      slot.error = kDamagedStream + length.error();
+      return false;
+    }
     slot.length = *length;
-    if (*length == 0) return false;
-    if (auto ok = writer_.write(std::span(slot.bytes.data(), *length)); !ok)
-      return fail(slot, temp_name_ + ": " + ok.error());
-    return true;
+    return *length != 0;
   }
 
   void run(ChunkRing& ring) noexcept {
@@ -139,24 +159,13 @@ class DecodingSide {
         slot->error.emplace();
         more = false;
       }
-      ring.publish();
+      ring.publish(!more);
       if (!more) return;
     }
   }
 
-  // Only once the decoding thread has ended.
-  std::expected<void, std::string> flush() { return writer_.flush(); }
-
  private:
-  bool fail(ChunkRing::Slot& slot, std::string error) {
-    slot.length = 0;
-    slot.error = std::move(error);
-    return false;
-  }
-
   BrotliChunkReader reader_;
-  BufferedFileWriter writer_;
-  const std::string& temp_name_;
 };
 
 // The decoding thread's owner: on every way out it closes the ring, so a
@@ -185,8 +194,8 @@ class DecodingThread {
   std::thread thread_;
 };
 
-// Steps 2 to 7 of the unpacking: decode and write on one thread while this
-// one hashes the chunk before, then force to disk and verify.
+// Steps 2 to 7 of the unpacking: decode on one thread while this one writes
+// and hashes the chunk before, then force to disk and verify.
 std::expected<void, std::string> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
                                                 const ProgressSink& progress) {
   const auto at_temp = [&](const std::string& error) { return std::unexpected(temp_name + ": " + error); };
@@ -194,29 +203,30 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
   auto sha = Sha256::start();
   if (!sha) return at_temp(sha.error());
+  BufferedFileWriter writer(file);
   ChunkRing ring;
-  DecodingSide decoding(payload, file, temp_name);
+  DecodingSide decoding(payload);
   DecodingThread decoder(decoding, ring);
   std::uint64_t written = 0;
   const double divisor = product.size == 0 ? 1.0 : static_cast<double>(product.size);
 
   while (true) {
     if (!decoder.running()) {
-      ChunkRing::Slot* slot = ring.take_free();
-      decoding.fill(*slot);
-      ring.publish();
+      ring.publish(!decoding.fill(*ring.take_free()));
     }
     ChunkRing::Slot& slot = ring.take_filled();
     if (slot.error) return slot.error->empty() ? at_temp(os_error_text(ERROR_NOT_ENOUGH_MEMORY))
                                                : std::unexpected(*slot.error);
     if (slot.length == 0) break;
-    if (auto ok = sha->update(std::span(slot.bytes.data(), slot.length)); !ok) return at_temp(ok.error());
+    const std::span<const std::uint8_t> piece(slot.bytes.data(), slot.length);
+    if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
+    if (auto ok = sha->update(piece); !ok) return at_temp(ok.error());
     written += slot.length;
     ring.release();
     progress("files", 0.04 + 0.82 * std::min(static_cast<double>(written) / divisor, 1.0));
   }
   decoder.join();
-  if (auto ok = decoding.flush(); !ok) return at_temp(ok.error());
+  if (auto ok = writer.flush(); !ok) return at_temp(ok.error());
   if (!FlushFileBuffers(file)) return at_temp(last_os_error_text());
 
   const auto digest = sha->finish();
