@@ -123,6 +123,67 @@ TEST_F(BridgeInstall, ReadOnlyDataFilesAreRemovedToo) {
   EXPECT_FALSE(std::filesystem::exists(roaming));
 }
 
+// The host's own path of a file under Wine, for a host program to act on it.
+std::string unix_path_of(const std::filesystem::path& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!to_unix) return {};
+  char* unix_path = to_unix(path.c_str());
+  if (!unix_path) return {};
+  std::string text(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return text;
+}
+
+// A symbolic link made in the prefix's file system by the host, where Wine
+// shows it as the plain file or folder it points to.
+void make_host_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  const auto made = test::run(L"Z:\\bin\\ln", {"-s", unix_path_of(target), unix_path_of(link)});
+  ASSERT_EQ(made.exit_code, 0u);
+  ASSERT_TRUE(std::filesystem::exists(link));
+}
+
+// "Remove my data" never deletes what a link in the data folder points to.
+TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
+  if (!GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"))
+    GTEST_SKIP() << "links are made through Wine's host file system";
+  HarnessSession session(test::harness_exe());
+  ASSERT_TRUE(session.call("install", install_args(dir_, false, false)).ok());
+  const auto outside_file = join(scratch_.path(), "belge.txt");
+  const auto outside_folder = join(scratch_.path(), "Belgeler");
+  test::write_text_file(outside_file, "kullanıcının");
+  std::filesystem::create_directories(outside_folder);
+  test::write_text_file(join(outside_folder, "rapor.txt"), "kullanıcının");
+
+  const auto roaming = *roaming_data_path(kProduct);
+  std::filesystem::create_directories(join(roaming, "alt"));
+  test::write_text_file(join(roaming, "envanter.db"), "veri");
+  test::write_text_file(join(roaming, "alt\\yedek.db"), "veri");
+  const auto file_link = join(roaming, "belge.txt");
+  const auto folder_link = join(roaming, "alt\\Belgeler");
+  make_host_link(outside_file, file_link);
+  make_host_link(outside_folder, folder_link);
+
+  const auto uninstall = session.call("uninstall", uninstall_args(true, false));
+  EXPECT_EQ(test::read_text_file(outside_file), "kullanıcının");
+  EXPECT_EQ(test::read_text_file(join(outside_folder, "rapor.txt")), "kullanıcının");
+  EXPECT_FALSE(std::filesystem::exists(join(roaming, "envanter.db")));
+  EXPECT_FALSE(std::filesystem::exists(join(roaming, "alt\\yedek.db")));
+  // Left where the system cannot remove a link as a link, and then named.
+  if (!uninstall.ok()) {
+    EXPECT_EQ(uninstall.value()["code"], "FAILED");
+    const std::string message = uninstall.value()["message"].get<std::string>();
+    EXPECT_TRUE(message.starts_with("Veriler silinemedi (" + display(roaming) + "): ")) << message;
+    EXPECT_NE(message.find(display(file_link)), std::string::npos) << message;
+  }
+  // The installation itself is gone either way.
+  EXPECT_FALSE(std::filesystem::exists(dir_));
+  std::error_code ignored;
+  std::filesystem::remove(file_link, ignored);
+  std::filesystem::remove(folder_link, ignored);
+}
+
 // The folder comes from the page; one that is not a full path would land in the
 // harness's working folder and be registered as such.
 TEST_F(BridgeInstall, FolderThatIsNotAFullPathIsRefusedBeforeAnythingIsMade) {
@@ -132,6 +193,11 @@ TEST_F(BridgeInstall, FolderThatIsNotAFullPathIsRefusedBeforeAnythingIsMade) {
       {"rel", "Kurulum klasörü tam bir yol değil: rel"},
       {"", "Kurulum klasörü belirtilmemiş."},
   };
+  // Too deep for the files it would hold: refused the same way, naming the folder.
+  const std::string deep = display(scratch_.path()) + "\\" + std::string(250 - display(scratch_.path()).size(), 'd');
+  const auto deep_install = session.call("install", Json{{"dir", deep}, {"desktop", true}, {"closeApp", false}});
+  EXPECT_EQ(deep_install.answer["err"],
+            (Json{{"code", "FAILED"}, {"message", "Kurulum klasörünün yolu çok uzun: " + deep + ". Daha kısa bir yol seçin."}}));
   for (const auto& [dir, text] : cases) {
     const auto install = session.call("install", Json{{"dir", dir}, {"desktop", true}, {"closeApp", false}});
     EXPECT_EQ(install.answer["err"], (Json{{"code", "FAILED"}, {"message", text}})) << install.answer.dump();
