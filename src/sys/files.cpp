@@ -167,7 +167,8 @@ class TreeRemoval {
       const bool folder_entry = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link the system shows as one: removing it keeps what it points to.
-        if (!(folder_entry ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str()))) note(last_os_error_text());
+        if (!(folder_entry ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())))
+          note(leads_outside(path) ? data_link_left(display(path)) : last_os_error_text());
       } else if (leads_outside(path)) {
         note(data_link_left(display(path)));
       } else if (folder_entry) {

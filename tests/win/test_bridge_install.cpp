@@ -136,13 +136,38 @@ std::string unix_path_of(const std::filesystem::path& path) {
   return text;
 }
 
-// A symbolic link made in the prefix's file system by the host, where Wine
-// shows it as the plain file or folder it points to.
-void make_host_link(const std::filesystem::path& target, const std::filesystem::path& link) {
-  const auto made = test::run(L"Z:\\bin\\ln", {"-s", unix_path_of(target), unix_path_of(link)});
-  ASSERT_EQ(made.exit_code, 0u);
-  ASSERT_TRUE(std::filesystem::exists(link));
+// Runs a program of the host, which Wine starts when given its path on the
+// host's drive; Wine splits its line at spaces alone, so no argument has one.
+void run_host(const wchar_t* program, const std::vector<std::string>& args) {
+  std::wstring line = program;
+  for (const auto& arg : args) {
+    ASSERT_EQ(arg.find(' '), std::string::npos) << arg;
+    line += L" " + to_wide(arg);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+  CloseHandle(started.hThread);
+  WaitForSingleObject(started.hProcess, 10000);
+  CloseHandle(started.hProcess);
 }
+
+// A symbolic link made in the prefix's file system by the host. Wine shows a
+// link to a file as that file, and one to a folder as a folder link; it
+// cannot remove either as a link, so the host removes them again.
+class HostLink {
+ public:
+  HostLink(const std::filesystem::path& target, const std::filesystem::path& link) : link_(unix_path_of(link)) {
+    run_host(L"Z:\\bin\\ln", {"-s", unix_path_of(target), link_});
+  }
+  ~HostLink() { run_host(L"Z:\\bin\\rm", {"-f", link_}); }
+  HostLink(const HostLink&) = delete;
+  HostLink& operator=(const HostLink&) = delete;
+
+ private:
+  std::string link_;
+};
 
 // "Remove my data" never deletes what a link in the data folder points to.
 TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
@@ -162,8 +187,9 @@ TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
   test::write_text_file(join(roaming, "alt\\yedek.db"), "veri");
   const auto file_link = join(roaming, "belge.txt");
   const auto folder_link = join(roaming, "alt\\Belgeler");
-  make_host_link(outside_file, file_link);
-  make_host_link(outside_folder, folder_link);
+  const HostLink links[] = {{outside_file, file_link}, {outside_folder, folder_link}};
+  ASSERT_TRUE(std::filesystem::exists(file_link));
+  ASSERT_TRUE(std::filesystem::exists(join(folder_link, "rapor.txt")));
 
   const auto uninstall = session.call("uninstall", uninstall_args(true, false));
   EXPECT_EQ(test::read_text_file(outside_file), "kullanıcının");
@@ -175,13 +201,13 @@ TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
     EXPECT_EQ(uninstall.value()["code"], "FAILED");
     const std::string message = uninstall.value()["message"].get<std::string>();
     EXPECT_TRUE(message.starts_with("Veriler silinemedi (" + display(roaming) + "): ")) << message;
-    EXPECT_NE(message.find(display(file_link)), std::string::npos) << message;
+    const auto names = [&](const std::filesystem::path& link) {
+      return message.ends_with(display(link) + " veri klasörünün dışını gösteren bir bağlantı; silinmedi.");
+    };
+    EXPECT_TRUE(names(file_link) || names(folder_link)) << message;
   }
   // The installation itself is gone either way.
   EXPECT_FALSE(std::filesystem::exists(dir_));
-  std::error_code ignored;
-  std::filesystem::remove(file_link, ignored);
-  std::filesystem::remove(folder_link, ignored);
 }
 
 // The folder comes from the page; one that is not a full path would land in the
