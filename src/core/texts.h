@@ -1,6 +1,7 @@
 #pragma once
 // The few texts the native side shows itself, in the user's language; the
 // page has its own.
+#include <string>
 #include <string_view>
 
 namespace ks {
@@ -19,5 +20,12 @@ struct NativeTexts {
 };
 
 [[nodiscard]] const NativeTexts& texts(Language language);
+
+// The engine's refusals and failures; always Turkish, the page shows them unchanged.
+[[nodiscard]] std::string known_folder_missing(std::string_view folder, std::string_view error);
+[[nodiscard]] std::string install_dir_is_shell_folder(std::string_view dir);
+[[nodiscard]] std::string install_dir_too_long(std::string_view dir);
+[[nodiscard]] std::string foreign_uninstaller(std::string_view path);
+[[nodiscard]] std::string data_link_left(std::string_view path);
 
 }  // namespace ks

@@ -28,7 +28,9 @@ namespace ks {
 [[nodiscard]] std::optional<bool> folder_is_empty(const Path& folder);
 
 // Deletes the folder with everything inside it, read-only files included.
-// Links inside it are removed themselves, never followed. Stops at the first failure; error: the system error text.
+// Nothing whose final path lies outside the folder is deleted: a link is
+// removed as a link where the system shows it as one, and otherwise left and
+// named in the error. Removes all it can; error: the first failure's text.
 [[nodiscard]] std::expected<void, std::string> remove_folder_tree(const Path& folder);
 
 // Takes the read-only attribute off a file, so that it can be replaced or
