@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/texts.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
 #include "sys/process.h"
@@ -21,15 +22,15 @@ std::expected<void, std::string> relaunch_uninstaller(const Switches& switches) 
   } else if (exe->has_parent_path()) {
     install_dir = exe->parent_path();
   } else {
-    return std::unexpected("Kurulum klasörü bulunamadı.");
+    return std::unexpected(install_dir_not_found());
   }
 
   const auto temp = temporary_folder();
-  if (!temp) return std::unexpected("Kaldırıcı hazırlanamadı: " + temp.error());
+  if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
   const Path copy =
       temporary_uninstaller_copy_path(*temp, GetCurrentProcessId());
   if (!CopyFileExW(exe->c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
-    return std::unexpected("Kaldırıcı hazırlanamadı: " + last_os_error_text());
+    return std::unexpected(uninstaller_not_prepared(last_os_error_text()));
 
   std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(install_dir))};
   if (switches.silent) args.push_back(u"/S");
@@ -37,7 +38,7 @@ std::expected<void, std::string> relaunch_uninstaller(const Switches& switches) 
   // The copy reports where this process would have: a script's redirection reaches it.
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
-  if (!started) return std::unexpected("Kaldırıcı başlatılamadı: " + started.error());
+  if (!started) return std::unexpected(uninstaller_not_started(started.error()));
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "ops/locations.h"
 
 #include "core/text.h"
+#include "core/texts.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/registry.h"
@@ -89,8 +90,8 @@ std::optional<Path> running_temporary_uninstaller_copy() {
 }
 
 std::expected<void, std::string> check_install_dir(const Path& dir) {
-  if (dir.empty()) return std::unexpected(std::string("Kurulum klasörü belirtilmemiş."));
-  if (!dir.is_absolute()) return std::unexpected("Kurulum klasörü tam bir yol değil: " + display(dir));
+  if (dir.empty()) return std::unexpected(install_dir_not_given());
+  if (!dir.is_absolute()) return std::unexpected(install_dir_not_full_path(display(dir)));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/texts.h"
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
@@ -54,7 +55,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   for (const Path& folder : {*roaming, *local}) {
     if (!is_folder(folder)) continue;
     if (auto removed = remove_folder_tree(folder); !removed)
-      return std::unexpected("Veriler silinemedi (" + display(folder) + "): " + removed.error());
+      return std::unexpected(cannot_delete_data(display(folder), removed.error()));
   }
   progress("done", 1.0);
   return {};

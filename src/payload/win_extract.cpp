@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/texts.h"
 #include "payload/brotli_reader.h"
 #include "payload/extract.h"
 #include "sys/error_text.h"
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = 262144;
 constexpr std::size_t kWriterCapacity = 262144;
-
-constexpr char kDamagedStream[] = "Uygulama açılamadı (bozuk veri): ";
-constexpr char kIncomplete[] = "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
 
 // Collects small writes into one system call; a write at least as large as
 // the buffer goes straight to the file. Errors are the system's last error.
@@ -73,7 +71,7 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
   while (true) {
     auto length = reader.read(chunk);
-    if (!length) return std::unexpected(kDamagedStream + length.error());
+    if (!length) return std::unexpected(damaged_app_stream(length.error()));
     if (*length == 0) break;
     const std::span<const std::uint8_t> piece(chunk.data(), *length);
     if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
@@ -87,7 +85,7 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
   const auto digest = sha->finish();
   if (!digest) return at_temp(digest.error());
   if (written != product.size || !equals_ignoring_ascii_case(to_hex(*digest), product.sha256))
-    return std::unexpected(kIncomplete);
+    return std::unexpected(incomplete_download());
   return {};
 }
 

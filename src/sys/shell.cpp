@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/process.h"
@@ -25,7 +26,7 @@ std::expected<Path, std::string> known_folder(KnownFolder folder) {
   PWSTR raw = nullptr;
   const HRESULT hr = SHGetKnownFolderPath(*kIds[static_cast<int>(folder)], 0, nullptr, &raw);
   unique_cotaskmem<wchar_t> owned(raw);
-  if (FAILED(hr)) return std::unexpected("Windows klasörü bulunamadı: " + hresult_text(hr));
+  if (FAILED(hr)) return std::unexpected(known_folder_not_found(hresult_text(hr)));
   return Path(std::wstring(raw));
 }
 

@@ -16,7 +16,7 @@ namespace ks {
 
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
-// Error: "Windows klasörü bulunamadı: {system error}".
+// Error: known_folder_not_found.
 [[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder);
 
 // Starts the program in its own folder and does not wait for it.

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/texts.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
 #include "main/window/webview2/handler.h"
@@ -39,6 +40,9 @@ std::string take_text(LPARAM lparam) {
   std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(lparam));
   return std::move(*owned);
 }
+
+// A call that succeeded without handing over its object failed all the same.
+HRESULT with_object(HRESULT result, const void* object) { return SUCCEEDED(result) && !object ? E_POINTER : result; }
 
 bool retryable(HRESULT result) {
   return result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && result != E_ABORT;
@@ -81,6 +85,12 @@ void PageWindow::show_and_focus() { PostMessageW(window_, kShowAndFocus, 0, 0); 
 void PageWindow::exit(int status) { PostMessageW(window_, kExit, static_cast<WPARAM>(status), 0); }
 
 void PageWindow::fail(std::string text) { post_text(window_, kFailure, std::move(text)); }
+
+bool PageWindow::succeeded(HRESULT result, FailureText text) {
+  if (SUCCEEDED(result)) return true;
+  fail(text(hresult_text(result)));
+  return false;
+}
 
 std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -142,34 +152,25 @@ std::expected<void, std::string> PageWindow::start_web_view(const Path& user_dat
 }
 
 void PageWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
-  if (FAILED(result) || !environment) {
-    if (FAILED(result) && retryable(result) && environment_attempts_ < kEnvironmentAttempts) {
-      if (auto again = start_web_view(user_data_folder_); !again) fail(again.error());
-      return;
-    }
-    fail("WebView2 ortamı oluşturulamadı: " + hresult_text(FAILED(result) ? result : E_POINTER));
+  if (FAILED(result) && retryable(result) && environment_attempts_ < kEnvironmentAttempts) {
+    if (auto again = start_web_view(user_data_folder_); !again) fail(again.error());
     return;
   }
+  if (!succeeded(with_object(result, environment), web_view_environment_failed)) return;
   environment_ = environment;  // borrowed: the ComPtr takes its own reference
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
   handler.Attach(webview2::ControllerCompleted::create([this](HRESULT result, ICoreWebView2Controller* controller) {
     on_controller(result, controller);
     return S_OK;
   }));
-  if (const HRESULT created = environment_->CreateCoreWebView2Controller(window_, handler.Get()); FAILED(created))
-    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(created));
+  succeeded(environment_->CreateCoreWebView2Controller(window_, handler.Get()), web_view_not_created);
 }
 
 void PageWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
-  if (FAILED(result) || !controller) {
-    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(FAILED(result) ? result : E_POINTER));
-    return;
-  }
+  if (!succeeded(with_object(result, controller), web_view_not_created)) return;
   controller_ = controller;
-  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_) {
-    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(FAILED(got) ? got : E_POINTER));
-    return;
-  }
+  const HRESULT got = controller_->get_CoreWebView2(&web_view_);
+  if (!succeeded(with_object(got, web_view_.Get()), web_view_not_created)) return;
   configure_web_view();
 }
 
@@ -188,10 +189,7 @@ void PageWindow::configure_web_view() {
     settings->put_IsZoomControlEnabled(FALSE);
   }
 
-  if (const HRESULT confined = confine_to_page(); FAILED(confined)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(confined));
-    return;
-  }
+  if (!succeeded(confine_to_page(), web_view_page_not_connected)) return;
 
   EventRegistrationToken token;
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resources;
@@ -200,16 +198,11 @@ void PageWindow::configure_web_view() {
         on_web_resource_requested(args);
         return S_OK;
       }));
-  if (const HRESULT added = web_view_->add_WebResourceRequested(resources.Get(), &token); FAILED(added)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
-    return;
-  }
+  if (!succeeded(web_view_->add_WebResourceRequested(resources.Get(), &token), web_view_page_not_connected)) return;
   const std::wstring filter = to_wide(std::string(kPageOrigin) + "/*");
-  if (const HRESULT added = web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-      FAILED(added)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
+  if (!succeeded(web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+                 web_view_page_not_connected))
     return;
-  }
 
   ComPtr<ICoreWebView2WebMessageReceivedEventHandler> messages;
   messages.Attach(webview2::WebMessageReceived::create(
@@ -217,26 +210,18 @@ void PageWindow::configure_web_view() {
         on_web_message(args);
         return S_OK;
       }));
-  if (const HRESULT added = web_view_->add_WebMessageReceived(messages.Get(), &token); FAILED(added)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
-    return;
-  }
+  if (!succeeded(web_view_->add_WebMessageReceived(messages.Get(), &token), web_view_page_not_connected)) return;
 
   // The bridge must be in place before the page's own script runs, so the page
   // is loaded only once the runtime has taken the script.
   ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added;
   added.Attach(webview2::ScriptAdded::create([this](HRESULT result, LPCWSTR) {
-    if (FAILED(result)) {
-      fail("WebView2 köprü betiği eklenemedi: " + hresult_text(result));
-      return S_OK;
-    }
-    if (const HRESULT navigated = web_view_->Navigate(to_wide(kStartPage).c_str()); FAILED(navigated))
-      fail("WebView2 sayfası açılamadı: " + hresult_text(navigated));
+    if (succeeded(result, web_view_bridge_not_added))
+      succeeded(web_view_->Navigate(to_wide(kStartPage).c_str()), web_view_page_not_opened);
     return S_OK;
   }));
-  const HRESULT scripted =
-      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get());
-  if (FAILED(scripted)) fail("WebView2 köprü betiği eklenemedi: " + hresult_text(scripted));
+  succeeded(web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get()),
+                  web_view_bridge_not_added);
 }
 
 HRESULT PageWindow::confine_to_page() {

@@ -63,6 +63,10 @@ class PageWindow final : public WindowShell {
   // Keeps the view on the page: foreign navigations and new windows are refused.
   [[nodiscard]] HRESULT confine_to_page();
   void fail(std::string text);
+  using FailureText = std::string (*)(std::string_view error);
+  // The checked call of every step that starts the web view: a failed step
+  // ends the window with `text` of its error. True when the step succeeded.
+  bool succeeded(HRESULT result, FailureText text);
   void fit_web_view();
 
   const BusyFlag busy_;

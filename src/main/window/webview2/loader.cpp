@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/process.h"
@@ -89,7 +90,7 @@ std::expected<Path, std::string> find_runtime_dll() {
   for (const wchar_t* variable : {L"ProgramFiles(x86)", L"ProgramFiles"})
     for (const auto& folder : installed_version_folders(variable)) candidates.push_back(runtime_dll_in(folder));
   if (candidates.empty())
-    return std::unexpected(std::string("Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil"));
+    return std::unexpected(runtime_folder_not_registered());
   // A stale registration must not hide a runtime that is there; with none
   // there, the first one is named in the error.
   for (const auto& dll : candidates)
@@ -105,18 +106,18 @@ std::expected<void, std::string> create_environment(const Path& user_data_folder
   // Its own folder for the libraries it needs, then the system folder; never ours.
   const HMODULE dll = LoadLibraryExW(dll_path->c_str(), nullptr,
                                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!dll) return std::unexpected(display(*dll_path) + " yüklenemedi (" + last_os_error_text() + ")");
+  if (!dll) return std::unexpected(runtime_not_loaded(display(*dll_path), last_os_error_text()));
   const auto create = reinterpret_cast<CreateEnvironmentFunction>(
       reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
   if (!create)
-    return std::unexpected(display(*dll_path) + " bir WebView2 çalışma ortamı değil (" + last_os_error_text() + ")");
+    return std::unexpected(not_a_runtime(display(*dll_path), last_os_error_text()));
 
   HRESULT result = E_FAIL;
   for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
     result = create(true, 0, user_data_folder.c_str(), nullptr, handler);
     if (SUCCEEDED(result) || !retryable(result)) break;
   }
-  if (FAILED(result)) return std::unexpected("WebView2 ortamı oluşturulamadı: " + hresult_text(result));
+  if (FAILED(result)) return std::unexpected(web_view_environment_failed(hresult_text(result)));
   return {};
 }
 
