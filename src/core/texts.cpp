@@ -41,6 +41,7 @@ std::string install_dir_not_given() { return "Kurulum klasörü belirtilmemiş."
 std::string install_dir_not_full_path(std::string_view dir) { return concat({"Kurulum klasörü tam bir yol değil: ", dir}); }
 std::string install_dir_not_found() { return "Kurulum klasörü bulunamadı."; }
 
+std::string path_error(std::string_view path, std::string_view error) { return concat({path, ": ", error}); }
 std::string cannot_create_folder(std::string_view dir, std::string_view error) {
   return concat({dir, " oluşturulamadı (", error, ")."});
 }

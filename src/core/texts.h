@@ -29,6 +29,8 @@ struct NativeTexts {
 [[nodiscard]] std::string install_dir_not_found();
 
 // Files, folders, shortcuts and the registry.
+// A system error met on one file: "{path}: {error}".
+[[nodiscard]] std::string path_error(std::string_view path, std::string_view error);
 [[nodiscard]] std::string cannot_create_folder(std::string_view dir, std::string_view error);
 [[nodiscard]] std::string cannot_write(std::string_view path, std::string_view error);
 // A file that may be held by the running application.

@@ -58,7 +58,7 @@ class BufferedFileWriter {
 // Steps 2 to 7 of the unpacking: decode, write, hash, force to disk, verify.
 std::expected<void, std::string> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
                                                 const ProgressSink& progress) {
-  const auto at_temp = [&](const std::string& error) { return std::unexpected(temp_name + ": " + error); };
+  const auto at_temp = [&](const std::string& error) { return std::unexpected(path_error(temp_name, error)); };
   const Product& product = payload.product;
 
   auto sha = Sha256::start();
@@ -97,7 +97,7 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   unique_handle file = own_handle(CreateFileW(temp_path.c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(display(temp_path) + ": " + last_os_error_text());
+  if (!file) return std::unexpected(path_error(display(temp_path), last_os_error_text()));
 
   auto result = write_verified(payload, file.get(), display(temp_path), progress);
   file.reset();

@@ -36,7 +36,7 @@ std::expected<void, std::string> launch_program(const Path& program,
   for (const auto& arg : args) wide_args.push_back(to_utf16(arg));
   const ProcessLaunch launch{program, command_line_for(program, wide_args), program.parent_path()};
   auto started = start_process(launch);
-  if (!started) return std::unexpected(display(program) + ": " + started.error());
+  if (!started) return std::unexpected(path_error(display(program), started.error()));
   return {};
 }
 

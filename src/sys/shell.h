@@ -20,7 +20,7 @@ enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 [[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder);
 
 // Starts the program in its own folder and does not wait for it.
-// Error: "{program}: {system error}".
+// Error: path_error.
 [[nodiscard]] std::expected<void, std::string> launch_program(const Path& program,
                                                 std::span<const std::string> args);
 
