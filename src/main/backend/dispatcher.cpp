@@ -163,12 +163,13 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 }
 
 void Dispatcher::start_job(const json& id, std::function<JobResult(const ProgressSink&)> job) {
-  if (!state_.try_begin_job()) return reject(id, command_error_json(failed_error("busy")));
+  SetupState::JobClaim claim = state_.begin_job();
+  if (!claim) return reject(id, command_error_json(failed_error("busy")));
 
   const ProgressSink progress = [this](std::string_view step, double value) {
     send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
   };
-  auto run = [this, id, job = std::move(job), progress] {
+  auto run = [this, id, job = std::move(job), progress, claim = std::move(claim)]() mutable {
     JobResult result;
     try {
       result = job(progress);
@@ -178,19 +179,19 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
       result = std::unexpected(failed_error(task_ended_unexpectedly(unknown_error())));
     }
     // Cleared before the answer, so the page may quit as soon as it has it.
-    state_.end_job();
+    claim.end();
     if (result) return answer(id, nullptr);
     reject(id, command_error_json(result.error()));
   };
   try {
     start_task(std::move(run));
   } catch (const std::exception& e) {
-    state_.end_job();
+    // The claim went with the task that could not start.
     reject(id, command_error_json(failed_error(task_ended_unexpectedly(e.what()))));
   }
 }
 
-void Dispatcher::start_task(std::function<void()> task) {
+void Dispatcher::start_task(std::move_only_function<void()> task) {
   std::lock_guard lock(tasks_lock_);
   tasks_.emplace_back(std::move(task));
 }
