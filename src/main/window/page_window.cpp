@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/exit_status.h"
 #include "core/texts.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
@@ -24,8 +25,6 @@ constexpr UINT kShowAndFocus = WM_APP + 2;
 constexpr UINT kExit = WM_APP + 3;     // wparam: status
 constexpr UINT kFailure = WM_APP + 4;  // lparam: std::string*
 
-constexpr int kWindowFailureStatus = 101;
-constexpr int kEnvironmentAttempts = 3;
 constexpr COREWEBVIEW2_COLOR kWebViewBackground{255, GetRValue(kWindowBackground), GetGValue(kWindowBackground),
                                                 GetBValue(kWindowBackground)};
 
@@ -43,10 +42,6 @@ std::string take_text(LPARAM lparam) {
 
 // A call that succeeded without handing over its object failed all the same.
 HRESULT with_object(HRESULT result, const void* object) { return SUCCEEDED(result) && !object ? E_POINTER : result; }
-
-bool retryable(HRESULT result) {
-  return result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && result != E_ABORT;
-}
 
 }  // namespace
 
@@ -111,7 +106,7 @@ std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARA
       return 0;
     case kFailure:
       failure_ = take_text(lparam);
-      status_ = kWindowFailureStatus;
+      status_ = static_cast<int>(ExitStatus::window_failed);
       DestroyWindow(window_);
       return 0;
     case WM_CLOSE:
@@ -141,21 +136,11 @@ void PageWindow::fit_web_view() {
 }
 
 std::expected<void, std::string> PageWindow::start_web_view(const Path& user_data_folder) {
-  user_data_folder_ = user_data_folder;
-  ++environment_attempts_;
-  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
-  handler.Attach(webview2::EnvironmentCompleted::create([this](HRESULT result, ICoreWebView2Environment* environment) {
-    on_environment(result, environment);
-    return S_OK;
-  }));
-  return webview2::create_environment(user_data_folder_, handler.Get());
+  return webview2::create_environment(
+      user_data_folder, [this](HRESULT result, ICoreWebView2Environment* environment) { on_environment(result, environment); });
 }
 
 void PageWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
-  if (FAILED(result) && retryable(result) && environment_attempts_ < kEnvironmentAttempts) {
-    if (auto again = start_web_view(user_data_folder_); !again) fail(again.error());
-    return;
-  }
   if (!succeeded(with_object(result, environment), web_view_environment_failed)) return;
   environment_ = environment;  // borrowed: the ComPtr takes its own reference
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
