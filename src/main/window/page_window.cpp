@@ -143,11 +143,10 @@ std::expected<void, std::string> PageWindow::start_web_view(const Path& user_dat
 void PageWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (!succeeded(with_object(result, environment), web_view_environment_failed)) return;
   environment_ = environment;  // borrowed: the ComPtr takes its own reference
-  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
-  handler.Attach(webview2::ControllerCompleted::create([this](HRESULT result, ICoreWebView2Controller* controller) {
+  const auto handler = webview2::ControllerCompleted::make([this](HRESULT result, ICoreWebView2Controller* controller) {
     on_controller(result, controller);
     return S_OK;
-  }));
+  });
   succeeded(environment_->CreateCoreWebView2Controller(window_, handler.Get()), web_view_not_created);
 }
 
@@ -177,48 +176,44 @@ void PageWindow::configure_web_view() {
   if (!succeeded(confine_to_page(), web_view_page_not_connected)) return;
 
   EventRegistrationToken token;
-  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resources;
-  resources.Attach(webview2::WebResourceRequested::create(
+  const auto resources = webview2::WebResourceRequested::make(
       [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
         on_web_resource_requested(args);
         return S_OK;
-      }));
+      });
   if (!succeeded(web_view_->add_WebResourceRequested(resources.Get(), &token), web_view_page_not_connected)) return;
   const std::wstring filter = to_wide(std::string(kPageOrigin) + "/*");
   if (!succeeded(web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
                  web_view_page_not_connected))
     return;
 
-  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> messages;
-  messages.Attach(webview2::WebMessageReceived::create(
+  const auto messages = webview2::WebMessageReceived::make(
       [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
         on_web_message(args);
         return S_OK;
-      }));
+      });
   if (!succeeded(web_view_->add_WebMessageReceived(messages.Get(), &token), web_view_page_not_connected)) return;
 
   // The bridge must be in place before the page's own script runs, so the page
   // is loaded only once the runtime has taken the script.
-  ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added;
-  added.Attach(webview2::ScriptAdded::create([this](HRESULT result, LPCWSTR) {
+  const auto added = webview2::ScriptAdded::make([this](HRESULT result, LPCWSTR) {
     if (succeeded(result, web_view_bridge_not_added))
       succeeded(web_view_->Navigate(to_wide(kStartPage).c_str()), web_view_page_not_opened);
     return S_OK;
-  }));
+  });
   succeeded(web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get()),
-                  web_view_bridge_not_added);
+            web_view_bridge_not_added);
 }
 
 HRESULT PageWindow::confine_to_page() {
-  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigations;
-  navigations.Attach(webview2::NavigationStarting::create(
+  const auto navigations = webview2::NavigationStarting::make(
       [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
         LPWSTR raw_uri = nullptr;
         const HRESULT got = args->get_Uri(&raw_uri);
         const unique_cotaskmem<wchar_t> uri(raw_uri);
         if (FAILED(got) || !uri || !is_page_address(from_wide(uri.get()))) args->put_Cancel(TRUE);
         return S_OK;
-      }));
+      });
   EventRegistrationToken token;
   if (const HRESULT added = web_view_->add_NavigationStarting(navigations.Get(), &token); FAILED(added)) return added;
   if (const HRESULT added = web_view_->add_FrameNavigationStarting(navigations.Get(), &token); FAILED(added))
@@ -226,12 +221,11 @@ HRESULT PageWindow::confine_to_page() {
 
   // Handled without a new window: nothing opens. The page's own link goes to
   // the browser through its command instead.
-  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
-  new_windows.Attach(webview2::NewWindowRequested::create(
+  const auto new_windows = webview2::NewWindowRequested::make(
       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
         args->put_Handled(TRUE);
         return S_OK;
-      }));
+      });
   return web_view_->add_NewWindowRequested(new_windows.Get(), &token);
 }
 

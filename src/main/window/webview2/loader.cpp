@@ -96,15 +96,14 @@ HRESULT start(const std::shared_ptr<EnvironmentRequest>& request) {
   HRESULT result = E_FAIL;
   do {
     ++request->attempts;
-    Microsoft::WRL::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
-    handler.Attach(EnvironmentCompleted::create([request](HRESULT answer, ICoreWebView2Environment* environment) {
+    const auto handler = EnvironmentCompleted::make([request](HRESULT answer, ICoreWebView2Environment* environment) {
       if (!may_try_again(*request, answer)) {
         request->created(answer, environment);
       } else if (const HRESULT again = start(request); FAILED(again)) {
         request->created(again, nullptr);
       }
       return S_OK;
-    }));
+    });
     result = request->create(true, 0, request->user_data_folder.c_str(), nullptr, handler.Get());
   } while (may_try_again(*request, result));
   return result;
