@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/texts.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
 #include "sys/process.h"
@@ -29,14 +30,14 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   if (!install_dir) return ExitStatus::ok;  // nothing installed: nothing to remove
 
   const auto temp = temporary_folder();
-  if (!temp) return std::unexpected("Kaldırıcı hazırlanamadı: " + temp.error());
+  if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
   const Path copy = temporary_uninstaller_copy_path(*temp, GetCurrentProcessId());
   if (!CopyFileExW(exe->c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
-    return std::unexpected("Kaldırıcı hazırlanamadı: " + last_os_error_text());
+    return std::unexpected(uninstaller_not_prepared(last_os_error_text()));
 
   const unique_handle handover =
       own_handle(CreateEventW(nullptr, TRUE, FALSE, handover_event_name(GetCurrentProcessId()).c_str()));
-  if (!handover) return std::unexpected("Kaldırıcı başlatılamadı: " + last_os_error_text());
+  if (!handover) return std::unexpected(uninstaller_not_started(last_os_error_text()));
 
   std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
   if (switches.silent) args.push_back(u"/S");
@@ -44,7 +45,7 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   // The copy reports where this process would have: a script's redirection reaches it.
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
-  if (!started) return std::unexpected("Kaldırıcı başlatılamadı: " + started.error());
+  if (!started) return std::unexpected(uninstaller_not_started(started.error()));
 
   // The copy's own wait for the lock is bounded; this one only guards against a copy that hangs.
   const HANDLE waits[] = {handover.get(), started->process.get()};

@@ -5,8 +5,8 @@
 #include "core/switches.h"
 #include "core/texts.h"
 #include "main/relaunch.h"
-#include "main/runtime_check.h"
 #include "main/silent_run.h"
+#include "main/window/webview2/runtime_check.h"
 #include "main/window/window_host.h"
 #include "ops/locations.h"
 #include "payload/embedded.h"
@@ -45,7 +45,7 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
 
   if (switches.silent) return run_silent(switches, payload);
 
-  if (!check_webview_runtime()) return prompt_missing_runtime(lang);
+  if (!webview2::check_runtime()) return webview2::prompt_missing_runtime(lang);
   run_window(switches, payload, lang);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/texts.h"
 #include "ops/locations.h"
 #include "ops/uninstall_entry.h"
 #include "payload/extract.h"
@@ -24,7 +25,7 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   const Path temp = temp_uninstaller_path(dir);
   clear_read_only(temp);  // a leftover of an interrupted run
   if (!CopyFileW(setup_exe.c_str(), temp.c_str(), FALSE))
-    return std::unexpected(display(uninstaller) + " yazılamadı (" + last_os_error_text() + ").");
+    return std::unexpected(cannot_write(display(uninstaller), last_os_error_text()));
   // The copy takes the setup's attributes: a setup saved from a mail or a
   // read-only share would leave an uninstaller that cannot delete itself.
   clear_read_only(temp);
@@ -72,7 +73,7 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     shortcuts = std::move(*paths);
   }
   if (auto created = create_folder_chain(dir); !created)
-    return std::unexpected(display(dir) + " oluşturulamadı (" + created.error() + ").");
+    return std::unexpected(cannot_create_folder(display(dir), created.error()));
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;

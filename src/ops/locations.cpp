@@ -105,8 +105,8 @@ std::optional<Path> running_temporary_uninstaller_copy() {
 }
 
 std::expected<void, std::string> check_path_form(const Path& dir) {
-  if (dir.empty()) return std::unexpected(std::string("Kurulum klasörü belirtilmemiş."));
-  if (!dir.is_absolute()) return std::unexpected("Kurulum klasörü tam bir yol değil: " + display(dir));
+  if (dir.empty()) return std::unexpected(install_dir_not_given());
+  if (!dir.is_absolute()) return std::unexpected(install_dir_not_full_path(display(dir)));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/texts.h"
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
@@ -82,7 +83,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   for (const Path& folder : data_folders) {
     if (!is_folder(folder)) continue;
     if (auto removed = remove_folder_tree(folder); !removed)
-      return std::unexpected("Veriler silinemedi (" + display(folder) + "): " + removed.error());
+      return std::unexpected(cannot_delete_data(display(folder), removed.error()));
   }
   progress("done", 1.0);
   return {};

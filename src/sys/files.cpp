@@ -233,8 +233,7 @@ std::expected<void, std::string> replace_with_retry(const Path& source,
       retry_while_locked([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
   if (error == 0) return {};
   DeleteFileW(source.c_str());
-  return std::unexpected(display(target) + " yazılamadı (" + os_error_text(error) +
-                         "). Uygulama açıksa kapatıp tekrar deneyin.");
+  return std::unexpected(cannot_replace(display(target), os_error_text(error)));
 }
 
 std::expected<void, std::string> remove_with_retry(const Path& path) {
@@ -242,7 +241,7 @@ std::expected<void, std::string> remove_with_retry(const Path& path) {
   clear_read_only(path);
   const DWORD error = retry_while_locked([&] { return DeleteFileW(path.c_str()); });
   if (error == 0) return {};
-  return std::unexpected(display(path) + " silinemedi (" + os_error_text(error) + ").");
+  return std::unexpected(cannot_delete(display(path), os_error_text(error)));
 }
 
 }  // namespace ks

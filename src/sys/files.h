@@ -45,11 +45,11 @@ void clear_read_only(const Path& path);
 [[nodiscard]] bool same_file(const Path& a, const Path& b);
 
 // Renames `source` over `target`, retrying while the target is in use; a
-// read-only target is replaced all the same. On failure the source is deleted. Error: "{target} yazılamadı (...). ..."
+// read-only target is replaced all the same. On failure the source is deleted. Error: cannot_replace.
 [[nodiscard]] std::expected<void, std::string> replace_with_retry(const Path& source,
                                                                   const Path& target);
 // Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
-// Error: "{path} silinemedi (...)."
+// Error: cannot_delete.
 [[nodiscard]] std::expected<void, std::string> remove_with_retry(const Path& path);
 
 }  // namespace ks

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/process.h"
@@ -49,7 +50,7 @@ std::expected<Path, std::string> known_folder(KnownFolder folder) {
   if (auto found = known_folder_path(*entry.id, KF_FLAG_CREATE)) return *found;
   const auto hr = static_cast<HRESULT>(GetLastError());
   const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
-  return std::unexpected(known_folder_missing(expected ? display(*expected) : entry.name, hresult_text(hr)));
+  return std::unexpected(known_folder_not_found(expected ? display(*expected) : entry.name, hresult_text(hr)));
 }
 
 std::vector<Path> shell_folders() {
@@ -86,7 +87,7 @@ std::expected<void, std::string> launch_program(const Path& program,
   for (const auto& arg : args) wide_args.push_back(to_utf16(arg));
   const ProcessLaunch launch{program, command_line_for(program, wide_args), program.parent_path()};
   auto started = start_process(launch);
-  if (!started) return std::unexpected(display(program) + ": " + started.error());
+  if (!started) return std::unexpected(path_error(display(program), started.error()));
   return {};
 }
 

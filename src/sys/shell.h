@@ -17,8 +17,8 @@ namespace ks {
 
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
-// Created when it is missing, as the shell does. Error: "Windows klasörü
-// bulunamadı: {the folder} ({system error})".
+// Created when it is missing, as the shell does. Error: known_folder_not_found,
+// naming the folder.
 [[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder);
 
 // Every folder of the shell and the system the user's account has (Desktop,
@@ -27,7 +27,7 @@ enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 [[nodiscard]] std::vector<Path> shell_folders();
 
 // Starts the program in its own folder and does not wait for it.
-// Error: "{program}: {system error}".
+// Error: path_error.
 [[nodiscard]] std::expected<void, std::string> launch_program(const Path& program,
                                                 std::span<const std::string> args);
 
