@@ -5,7 +5,6 @@ namespace {
 
 constexpr NativeTexts kTurkish{
     "Korvena Reza",
-    "Korvena Reza Zavivedi",
     "Kurulum ekranı için Microsoft Edge WebView2 gerekiyor; bu bilgisayarda bulunamadı.\n\n"
     "Microsoft'un indirme sayfası açılsın mı? Kurduktan sonra bu dosyayı yeniden çalıştırın.",
     "Kurulum klasörünü seçin",
@@ -14,7 +13,6 @@ constexpr NativeTexts kTurkish{
 
 constexpr NativeTexts kEnglish{
     "Korvena Dazed",
-    "Korvena Dazed Setup",
     "Setup needs Microsoft Edge WebView2, which was not found on this computer.\n\n"
     "Open Microsoft's download page? After installing it, run this file again.",
     "Choose the install folder",
@@ -26,5 +24,9 @@ constexpr NativeTexts kEnglish{
 std::string_view language_code(Language language) { return language == Language::turkish ? "tr" : "en"; }
 
 const NativeTexts& texts(Language language) { return language == Language::turkish ? kTurkish : kEnglish; }
+
+std::string setup_title(Language language, std::string_view product_name) {
+  return std::string(product_name) + (language == Language::turkish ? " Zavivedi" : " Setup");
+}
 
 }  // namespace ks
