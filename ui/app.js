@@ -1,23 +1,8 @@
 'use strict';
 
-// A proper name in the accusative, as Turkish writes it: an apostrophe, then -ı, -i, -u or -ü
-// after the name's last vowel, with a buffer "y" when the name ends in a vowel ("Reza'yı",
-// "Stok'u"). Global so that the tests can try it on other names.
-function turkishAccusative(name) {
-  const SUFFIX = { a: 'ı', â: 'ı', ı: 'ı', o: 'u', u: 'u', û: 'u', e: 'i', i: 'i', î: 'i', ö: 'ü', ü: 'ü' };
-  const letters = [...name.toLocaleLowerCase('tr')].filter((c) => /\p{L}/u.test(c));
-  const lastVowel = letters.findLast((c) => Object.hasOwn(SUFFIX, c));
-  // A name without a vowel is read letter by letter, and most letter names end in "e".
-  if (!lastVowel) return `${name}'yi`;
-  const buffer = Object.hasOwn(SUFFIX, letters.at(-1)) ? 'y' : '';
-  return `${name}'${buffer}${SUFFIX[lastVowel]}`;
-}
-
+// The page: its state, drawing, the progress animation and the jobs. The words are in texts.js,
+// the stand-in back-end of an ordinary browser in preview.js.
 (() => {
-  const SUPPORT = 'destek@korvena.example';
-  const SITE_URL = 'https://korvena.example/';
-  const PREVIEW_DIR = 'C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza';
-
   const MIN_JOB_MS = 1400;
   const MIN_JOB_MS_PASSIVE = 600;
   const FILL_PAUSE_MS = 450;
@@ -27,160 +12,6 @@ function turkishAccusative(name) {
   const FOCUS_DELAY_MS = 60;
   const RING_LENGTH = 339.3;
 
-  const TEXTS = {
-    tr: {
-      barTitle: 'Korvena Reza · Kurulum',
-      barTitleUn: 'Korvena Reza · Kaldırma',
-      minimize: 'Simge durumuna küçült',
-      close: 'Kapat',
-      name: 'Korvena Reza',
-      tagline: 'Stoğunuz her an göz önünde.',
-      fact1: 'Ücretsiz',
-      fact2: 'Hesap gerekmez',
-      fact3: 'İnternetsiz çalışır',
-      fact4: 'Veriler sizde kalır',
-      install: 'Kur',
-      update: 'Güncelle',
-      reinstall: 'Yeniden kur',
-      installAnyway: 'Yine de kur',
-      open: 'Aç',
-      upgradeSub: 'Yeni sürüm hazır. Verileriniz ve ayarlarınız olduğu gibi kalır.',
-      sameSub: 'Bu sürüm bu bilgisayarda zaten kurulu.',
-      newerSub: (v) => `Bu bilgisayarda daha yeni bir sürüm (${v}) kurulu.`,
-      options: 'Kurulum seçenekleri',
-      back: 'Geri',
-      location: 'Kurulum yeri',
-      change: 'Değiştir',
-      dirHint: 'Yönetici izni gerekmez; yalnızca sizin hesabınız için kurulur.',
-      dirHintUpgrade: 'Mevcut kurulumun üzerine güncellenir.',
-      desktop: 'Masaüstüne kısayol ekle',
-      startMenu: 'Başlat menüsüne her zaman eklenir.',
-      runTitle: 'Korvena Reza şu an açık',
-      runSub: 'Devam etmek için uygulama kapatılacak. Verileriniz kayıtlı; hiçbir şey kaybolmaz.',
-      closeGo: 'Kapat ve devam et',
-      cancel: 'Vazgeç',
-      installing: 'Kuruluyor…',
-      updating: 'Güncelleniyor…',
-      uninstalling: 'Kaldırılıyor…',
-      doneTitle: 'Korvena Reza hazır',
-      doneUpdated: 'Korvena Reza güncellendi',
-      doneSub: (desktop) => desktop
-        ? 'Başlat menüsünden ve masaüstünden açabilirsiniz.'
-        : 'Başlat menüsünden açabilirsiniz.',
-      doneSubUpdate: (v) => `Sürüm ${v} kuruldu. Verileriniz yerinde.`,
-      openApp: (name) => `${turkishAccusative(name)} aç`,
-      errTitle: 'Kurulum tamamlanamadı',
-      errTitleUn: 'Kaldırma tamamlanamadı',
-      errSub: `Tekrar deneyin. Sorun sürerse ${SUPPORT} adresine yazın.`,
-      retry: 'Tekrar dene',
-      unTitle: 'Korvena Reza kaldırılsın mı?',
-      uSub: 'Uygulama ve kısayolları bu bilgisayardan kaldırılır.',
-      removeData: 'Verilerimi de sil',
-      keepHint: 'Silmezseniz verileriniz saklanır; yeniden kurduğunuzda kaldığınız yerden devam edersiniz.',
-      dataHint: 'Tüm ürünler, stok hareketleri, kategoriler, ayarlar ve otomatik yedekler kalıcı olarak silinir. Geri alınamaz.',
-      uninstall: 'Kaldır',
-      uninstallData: 'Kaldır ve verileri sil',
-      unDone: 'Korvena Reza kaldırıldı',
-      unDoneSub: (removed) => removed
-        ? 'Uygulama ve verileri silindi. Kullandığınız için teşekkürler.'
-        : 'Verileriniz bu bilgisayarda saklandı. Kullandığınız için teşekkürler.',
-      miniUpdating: 'Korvena Reza güncelleniyor',
-      miniFailed: 'Güncelleme tamamlanamadı',
-      version: 'Sürüm',
-      demo: 'gösterim',
-      steps: {
-        prepare: 'Hazırlanıyor',
-        closing: 'Korvena Reza kapatılıyor',
-        files: 'Dosyalar kopyalanıyor',
-        shortcuts: 'Kısayollar oluşturuluyor',
-        registry: 'Son dokunuşlar',
-        data: 'Veriler siliniyor',
-        done: 'Tamamlandı',
-      },
-      unsteps: {
-        files: 'Dosyalar siliniyor',
-        shortcuts: 'Kısayollar kaldırılıyor',
-        registry: 'Kayıtlar temizleniyor',
-      },
-    },
-    en: {
-      barTitle: 'Korvena Dazed · Setup',
-      barTitleUn: 'Korvena Dazed · Uninstall',
-      minimize: 'Minimize',
-      close: 'Close',
-      name: 'Korvena Dazed',
-      tagline: 'Your stock, always in view.',
-      fact1: 'Free',
-      fact2: 'No account',
-      fact3: 'Works offline',
-      fact4: 'Your data stays on this PC',
-      install: 'Install',
-      update: 'Update',
-      reinstall: 'Reinstall',
-      installAnyway: 'Install anyway',
-      open: 'Open',
-      upgradeSub: 'A new version is ready. Your data and settings stay as they are.',
-      sameSub: 'This version is already installed on this PC.',
-      newerSub: (v) => `A newer version (${v}) is installed on this PC.`,
-      options: 'Install options',
-      back: 'Back',
-      location: 'Install location',
-      change: 'Change',
-      dirHint: 'No administrator rights needed; installs for your account only.',
-      dirHintUpgrade: 'Updates the existing installation in place.',
-      desktop: 'Add a desktop shortcut',
-      startMenu: 'Always added to the Start menu.',
-      runTitle: 'Korvena Dazed is open',
-      runSub: 'The app will be closed to continue. Your data is saved; nothing will be lost.',
-      closeGo: 'Close and continue',
-      cancel: 'Cancel',
-      installing: 'Installing…',
-      updating: 'Updating…',
-      uninstalling: 'Uninstalling…',
-      doneTitle: 'Korvena Dazed is ready',
-      doneUpdated: 'Korvena Dazed is updated',
-      doneSub: (desktop) => desktop
-        ? 'Open it from the Start menu or your desktop.'
-        : 'Open it from the Start menu.',
-      doneSubUpdate: (v) => `Version ${v} is installed. Your data is in place.`,
-      openApp: (name) => `Open ${name}`,
-      errTitle: "Setup couldn't finish",
-      errTitleUn: "Uninstall couldn't finish",
-      errSub: `Please try again. If it keeps happening, write to ${SUPPORT}.`,
-      retry: 'Try again',
-      unTitle: 'Uninstall Korvena Dazed?',
-      uSub: 'The app and its shortcuts will be removed from this PC.',
-      removeData: 'Also delete my data',
-      keepHint: 'If you keep it, your data stays; reinstall any time and pick up where you left off.',
-      dataHint: "All products, stock movements, categories, settings and automatic backups are permanently deleted. This can't be undone.",
-      uninstall: 'Uninstall',
-      uninstallData: 'Uninstall and delete data',
-      unDone: 'Korvena Dazed is uninstalled',
-      unDoneSub: (removed) => removed
-        ? 'The app and its data were removed. Thanks for using it.'
-        : 'Your data is kept on this PC. Thanks for using it.',
-      miniUpdating: 'Updating Korvena Dazed',
-      miniFailed: "Update couldn't finish",
-      version: 'Version',
-      demo: 'demo',
-      steps: {
-        prepare: 'Preparing',
-        closing: 'Closing Korvena Dazed',
-        files: 'Copying files',
-        shortcuts: 'Creating shortcuts',
-        registry: 'Finishing up',
-        data: 'Deleting data',
-        done: 'Done',
-      },
-      unsteps: {
-        files: 'Deleting files',
-        shortcuts: 'Removing shortcuts',
-        registry: 'Cleaning up',
-      },
-    },
-  };
-
-  const NUMBER_LOCALE = { tr: 'tr-TR', en: 'en-US' };
   const RELATIONS = ['fresh', 'upgrade', 'same', 'newer'];
   const PRIMARY = { welcome: 'go', options: 'go2', running: 'closeGo', done: 'open', error: 'retry', uninstall: 'unGo' };
 
@@ -188,77 +19,14 @@ function turkishAccusative(name) {
   const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const ignore = () => {};
 
-  // Stand-in for the back-end so every screen can be looked at in an ordinary browser.
-  function previewBridge() {
-    const STATES = ['fresh', 'upgrade', 'same', 'newer', 'uninstall', 'running', 'error', 'passive'];
-    const INSTALL_STEPS = ['prepare', 'files', 'files', 'files', 'shortcuts', 'registry'];
-    const UNINSTALL_STEPS = ['shortcuts', 'files', 'registry'];
-    const INSTALLED = { upgrade: '0.8.0', same: '0.9.0', newer: '1.2.0' };
-    const query = new URLSearchParams(location.search);
-    const shown = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
-    const lang = query.get('lang') === 'en' ? 'en' : 'tr';
-    const handlers = {};
-    let runningShown = false;
-
-    const job = (steps) => new Promise((resolve, reject) => {
-      let i = 0;
-      const tick = () => {
-        const value = i / 30;
-        const step = steps[Math.min(Math.floor(value * steps.length), steps.length - 1)];
-        if (handlers.progress) handlers.progress({ step, value });
-        if (i++ < 30) setTimeout(tick, 40);
-        else if (shown === 'error') {
-          reject({ code: 'FAILED', message: `${PREVIEW_DIR}\\korvena-zari.exe yazılamadı (Erişim engellendi. (os error 5)).` });
-        } else resolve(null);
-      };
-      tick();
-    });
-
-    return {
-      invoke(cmd, args) {
-        switch (cmd) {
-          case 'setup_state': {
-            const version = INSTALLED[shown];
-            return Promise.resolve({
-              mode: shown === 'uninstall' ? 'uninstall' : 'install',
-              passive: shown === 'passive',
-              update: shown === 'passive',
-              restart: shown === 'passive',
-              lang,
-              demo: true,
-              product: { name: 'Korvena Reza', version: '0.9.0', size: 7513600, url: SITE_URL },
-              installed: version ? { dir: PREVIEW_DIR, version } : null,
-              relation: version ? shown : 'fresh',
-              dir: PREVIEW_DIR,
-              desktop: true,
-            });
-          }
-          case 'install':
-          case 'uninstall':
-            if (shown === 'running' && !(args && args.closeApp) && !runningShown) {
-              runningShown = true;
-              return Promise.reject({ code: 'APP_RUNNING', message: '' });
-            }
-            return job(cmd === 'install' ? INSTALL_STEPS : UNINSTALL_STEPS);
-          case 'pick_dir':
-            return Promise.resolve('D:\\Uygulamalar\\Korvena Reza');
-          default:
-            return Promise.resolve(null);
-        }
-      },
-      listen(event, fn) { handlers[event] = fn; },
-      minimize() {},
-    };
-  }
-
   const hostBridge = window.ksBridge || null;
   const bridge = hostBridge || previewBridge();
 
   // Everything the page knows, in one place; render() and the progress loop draw from it.
   const state = {
     setup: null,
-    lang: 'tr',
-    t: TEXTS.tr,
+    lang: LANGUAGES[0],
+    t: TEXTS[LANGUAGES[0]],
     busy: false,
     screen: null,
     doneKind: 'install',
@@ -311,7 +79,7 @@ function turkishAccusative(name) {
       const text = t[el.dataset.tLabel];
       if (typeof text === 'string') el.setAttribute('aria-label', text);
     }
-    const label = state.lang === 'tr' ? 'EN' : 'TR';
+    const label = nextLanguage(state.lang).toUpperCase();
     $('lang').textContent = label;
     // The visible label belongs in the name, so that speech control can reach the button by it.
     $('lang').setAttribute('aria-label', `Dil / Language: ${label}`);
@@ -604,7 +372,7 @@ function turkishAccusative(name) {
   function attachHandlers() {
     onClick('lang', null, () => {
       if (state.busy || $('lang').disabled) return;
-      state.lang = state.lang === 'tr' ? 'en' : 'tr';
+      state.lang = nextLanguage(state.lang);
       applyLanguage();
     });
     onClick('min', null, () => {
@@ -660,7 +428,7 @@ function turkishAccusative(name) {
     const setup = await bridge.invoke('setup_state', {});
     if (!setup || typeof setup !== 'object' || !setup.product) throw new Error(`setup_state: ${asText(setup)}`);
     state.setup = setup;
-    state.lang = setup.lang === 'en' ? 'en' : 'tr';
+    state.lang = knownLanguage(setup.lang);
     // An update keeps the user's choice: no desktop shortcut now means none afterwards.
     $('desktop').checked = Boolean(setup.desktop);
     if (setup.passive) document.body.classList.add('passive');

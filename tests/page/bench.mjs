@@ -7,7 +7,7 @@ import { startServer, startBrowser, uiDir } from './harness.mjs';
 
 const runs = Number(process.env.RUNS || 9);
 
-const pageFiles = ['index.html', 'app.js', 'style.css', 'icon.svg'];
+const pageFiles = ['index.html', 'texts.js', 'preview.js', 'app.js', 'style.css', 'icon.svg'];
 const fontFiles = readdirSync(join(uiDir, 'fonts')).filter((f) => f.endsWith('.woff2'));
 const size = (files) => files.reduce((n, f) => n + statSync(join(uiDir, f)).size, 0);
 const brotli = (files) => files.reduce((n, f) => n + brotliCompressSync(readFileSync(join(uiDir, f)), {

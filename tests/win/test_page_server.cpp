@@ -37,6 +37,8 @@ TEST(PageServer, EmbedsExactlyThePageFiles) {
   for (const auto& file : ks::embedded_page_files()) paths.insert(std::string(file.path));
   const std::set<std::string> expected{
       "/index.html",
+      "/texts.js",
+      "/preview.js",
       "/app.js",
       "/style.css",
       "/icon.svg",
@@ -60,6 +62,8 @@ TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
     std::string path, type;
   } cases[] = {
       {"/index.html", "text/html; charset=utf-8"},
+      {"/texts.js", "text/javascript; charset=utf-8"},
+      {"/preview.js", "text/javascript; charset=utf-8"},
       {"/app.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/icon.svg", "image/svg+xml"},

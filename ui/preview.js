@@ -1,0 +1,68 @@
+'use strict';
+
+// Stand-in for the back-end so every screen can be looked at in an ordinary browser: the page
+// uses it only when the host has given it no bridge. `?state=` picks the situation, `?lang=`
+// the language.
+function previewBridge() {
+  const SITE_URL = 'https://korvena.example/';
+  const PREVIEW_DIR = 'C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza';
+  const STATES = ['fresh', 'upgrade', 'same', 'newer', 'uninstall', 'running', 'error', 'passive'];
+  const INSTALL_STEPS = ['prepare', 'files', 'files', 'files', 'shortcuts', 'registry'];
+  const UNINSTALL_STEPS = ['shortcuts', 'files', 'registry'];
+  const INSTALLED = { upgrade: '0.8.0', same: '0.9.0', newer: '1.2.0' };
+  const query = new URLSearchParams(location.search);
+  const shown = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
+  const lang = knownLanguage(query.get('lang'));
+  const handlers = {};
+  let runningShown = false;
+
+  const job = (steps) => new Promise((resolve, reject) => {
+    let i = 0;
+    const tick = () => {
+      const value = i / 30;
+      const step = steps[Math.min(Math.floor(value * steps.length), steps.length - 1)];
+      if (handlers.progress) handlers.progress({ step, value });
+      if (i++ < 30) setTimeout(tick, 40);
+      else if (shown === 'error') {
+        reject({ code: 'FAILED', message: `${PREVIEW_DIR}\\korvena-zari.exe yazılamadı (Erişim engellendi. (os error 5)).` });
+      } else resolve(null);
+    };
+    tick();
+  });
+
+  return {
+    invoke(cmd, args) {
+      switch (cmd) {
+        case 'setup_state': {
+          const version = INSTALLED[shown];
+          return Promise.resolve({
+            mode: shown === 'uninstall' ? 'uninstall' : 'install',
+            passive: shown === 'passive',
+            update: shown === 'passive',
+            restart: shown === 'passive',
+            lang,
+            demo: true,
+            product: { name: 'Korvena Reza', version: '0.9.0', size: 7513600, url: SITE_URL },
+            installed: version ? { dir: PREVIEW_DIR, version } : null,
+            relation: version ? shown : 'fresh',
+            dir: PREVIEW_DIR,
+            desktop: true,
+          });
+        }
+        case 'install':
+        case 'uninstall':
+          if (shown === 'running' && !(args && args.closeApp) && !runningShown) {
+            runningShown = true;
+            return Promise.reject({ code: 'APP_RUNNING', message: '' });
+          }
+          return job(cmd === 'install' ? INSTALL_STEPS : UNINSTALL_STEPS);
+        case 'pick_dir':
+          return Promise.resolve('D:\\Uygulamalar\\Korvena Reza');
+        default:
+          return Promise.resolve(null);
+      }
+    },
+    listen(event, fn) { handlers[event] = fn; },
+    minimize() {},
+  };
+}
