@@ -69,7 +69,7 @@
   }
 
   function applyLanguage() {
-    const t = state.t = TEXTS[state.lang];
+    const t = state.t = textsFor(state.lang, state.setup.product);
     document.documentElement.lang = state.lang;
     for (const el of document.querySelectorAll('[data-t]')) {
       const text = t[el.dataset.t];
@@ -99,7 +99,10 @@
     $('wSub').textContent = {
       fresh: t.tagline, upgrade: t.upgradeSub, same: t.sameSub, newer: t.newerSub(installedVersion()),
     }[rel];
-    $('facts').hidden = rel !== 'fresh';
+    // A product without a tagline or facts shows none, rather than empty lines.
+    $('wSub').hidden = !$('wSub').textContent;
+    for (const fact of $('facts').children) fact.hidden = !fact.textContent.trim();
+    $('facts').hidden = rel !== 'fresh' || !$('facts').textContent.trim();
     $('go').textContent = { fresh: t.install, upgrade: t.update, same: t.open, newer: t.close }[rel];
     $('alt').hidden = rel !== 'same' && rel !== 'newer';
     $('alt').textContent = rel === 'newer' ? t.installAnyway : t.reinstall;
@@ -141,6 +144,8 @@
     if (failed) $('mStep').textContent = t.errSub;
     $('mDetail').textContent = failed ? state.passiveFailure : '';
     $('mErr').hidden = !failed;
+
+    $('site').textContent = t.siteLabel;
 
     let meta = `${t.version} ${setup.product.version}`;
     if (!uninstallMode) meta += ` · ${formatSize(setup.product.size)}`;

@@ -16,6 +16,8 @@ export const uiDir = join(repo, 'ui');
 export const csp = readFileSync(join(repo, 'src', 'main', 'window', 'page_csp.txt'), 'utf8');
 export const bridgeScript = readFileSync(join(repo, 'src', 'main', 'window', 'bridge.js'), 'utf8');
 export const screenshotDir = join(repo, 'build', 'page-screenshots');
+// Our own product's texts, as the sample's payload carries them.
+export const ownTexts = JSON.parse(readFileSync(join(repo, 'product', 'korvena-texts.json'), 'utf8'));
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -186,7 +188,9 @@ export function setupRecord(over = {}) {
     restart: false,
     lang: 'tr',
     demo: false,
-    product: { name: 'Korvena Reza', version: '1.4.0', size: 7513600, url: 'https://korvena.example/' },
+    product: {
+      name: 'Korvena Reza', nameEn: 'Korvena Dazed', version: '1.4.0', size: 7513600, url: 'https://korvena.example/', texts: ownTexts,
+    },
     installed: null,
     relation: 'fresh',
     dir: 'C:\\Users\\Ayşe\\AppData\\Local\\Korvena Reza',
