@@ -38,7 +38,7 @@ async function waitUntil(check, what, timeout = SLOW) {
     await sleep(100);
   }
 }
-const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
+const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent.replace(/\s+/g, ' ').trim(), id);
 const waitScreen = (page, name) =>
   page.waitForFunction((n) => document.querySelector('section.on')?.dataset.screen === n, name, { timeout: SLOW });
 
@@ -74,7 +74,7 @@ test('the vendor setup names its product on the welcome, done and uninstall scre
   assert.ok(await page.evaluate(() => document.querySelector('.app-icon').naturalWidth > 0), 'the icon is drawn');
   await checkScreen(page, 'welcome', (lang, name, texts) => ({
     wTitle: name, wSub: texts.tagline, site: texts.siteLabel,
-    facts: texts.fact1 + texts.fact2 + texts.fact3 + texts.fact4,
+    facts: [texts.fact1, texts.fact2, texts.fact3, texts.fact4].join(' '),
     barTitle: `${name} · ${lang === 'tr' ? 'Kurulum' : 'Setup'}`,
   }));
   await page.click('#go');
