@@ -6,7 +6,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  environment, openPage, setupRecord, shot, zoomed, frames, waitScreen, text,
+  environment, openPage, setupRecord, shot, zoomed, frames, waitScreen,
 } from './harness.mjs';
 import { SCREENS, PASSIVE, ready } from './screen-cases.mjs';
 
