@@ -11,9 +11,6 @@ namespace ks::demo {
 inline constexpr int kEvents = 41;
 inline constexpr std::chrono::milliseconds kInterval{45};
 inline constexpr std::string_view kFolder = "C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza";
-inline constexpr std::string_view kErrorMessage =
-    "Demo: C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe "
-    "yazılamadı (Erişim engellendi).";
 
 // The version of the simulated installed copy; none when the scenario has no copy.
 std::optional<std::string> installed_version(std::string_view scenario, std::string_view product_version);

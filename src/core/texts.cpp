@@ -1,5 +1,9 @@
 #include "core/texts.h"
 
+#include <initializer_list>
+
+#include "core/demo.h"
+
 namespace ks {
 namespace {
 
@@ -21,10 +25,94 @@ constexpr NativeTexts kEnglish{
     "Can't write to this folder (it may need administrator rights). Choose another folder.",
 };
 
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
 }  // namespace
 
 std::string_view language_code(Language language) { return language == Language::turkish ? "tr" : "en"; }
 
 const NativeTexts& texts(Language language) { return language == Language::turkish ? kTurkish : kEnglish; }
+
+std::string install_dir_not_given() { return "Kurulum klasörü belirtilmemiş."; }
+std::string install_dir_not_full_path(std::string_view dir) { return concat({"Kurulum klasörü tam bir yol değil: ", dir}); }
+std::string install_dir_too_long(std::string_view dir) {
+  return concat({"Kurulum klasörünün yolu çok uzun: ", dir, ". Daha kısa bir yol seçin."});
+}
+std::string install_dir_is_shell_folder(std::string_view dir) {
+  return concat({"Windows'un kendi klasörüne kurulamaz: ", dir, ". Uygulama için ayrı bir klasör seçin."});
+}
+std::string foreign_uninstaller(std::string_view path) {
+  return concat({path, " başka bir uygulamaya ait; bu klasöre kurulamaz."});
+}
+
+std::string path_error(std::string_view path, std::string_view error) { return concat({path, ": ", error}); }
+std::string cannot_create_folder(std::string_view dir, std::string_view error) {
+  return concat({dir, " oluşturulamadı (", error, ")."});
+}
+std::string cannot_write(std::string_view path, std::string_view error) {
+  return concat({path, " yazılamadı (", error, ")."});
+}
+std::string cannot_replace(std::string_view path, std::string_view error) {
+  return cannot_write(path, error) + " Uygulama açıksa kapatıp tekrar deneyin.";
+}
+std::string cannot_delete(std::string_view path, std::string_view error) {
+  return concat({path, " silinemedi (", error, ")."});
+}
+std::string cannot_delete_data(std::string_view folder, std::string_view error) {
+  return concat({"Veriler silinemedi (", folder, "): ", error});
+}
+std::string cannot_create_shortcut(std::string_view shortcut, std::string_view error) {
+  return concat({"Kısayol oluşturulamadı (", shortcut, "): ", error});
+}
+std::string cannot_write_registry(std::string_view error) { return concat({"Kayıt defterine yazılamadı (", error, ")."}); }
+std::string known_folder_not_found(std::string_view folder, std::string_view error) {
+  return concat({"Windows klasörü bulunamadı: ", folder, ": ", error});
+}
+std::string data_link_left(std::string_view path) {
+  return concat({path, " veri klasörünün dışını gösteren bir bağlantı; silinmedi."});
+}
+std::string app_not_closed() { return "Uygulama kapatılamadı."; }
+
+std::string damaged_setup_file(std::string_view detail) { return concat({"Kurulum dosyası bozuk: ", detail}); }
+std::string damaged_app_stream(std::string_view detail) { return concat({"Uygulama açılamadı (bozuk veri): ", detail}); }
+std::string incomplete_download() {
+  return "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
+}
+
+std::string uninstaller_not_prepared(std::string_view error) { return concat({"Kaldırıcı hazırlanamadı: ", error}); }
+std::string uninstaller_not_started(std::string_view error) { return concat({"Kaldırıcı başlatılamadı: ", error}); }
+
+std::string task_ended_unexpectedly(std::string_view what) {
+  return concat({"Görev beklenmedik biçimde sona erdi: ", what});
+}
+std::string unknown_error() { return "bilinmeyen hata"; }
+
+std::string window_not_opened(std::string_view error) { return concat({"kurulum penceresi açılamadı: ", error}); }
+std::string runtime_folder_not_registered() { return "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil"; }
+std::string runtime_not_loaded(std::string_view dll, std::string_view error) {
+  return concat({dll, " yüklenemedi (", error, ")"});
+}
+std::string not_a_runtime(std::string_view dll, std::string_view error) {
+  return concat({dll, " bir WebView2 çalışma ortamı değil (", error, ")"});
+}
+std::string web_view_environment_failed(std::string_view error) {
+  return concat({"WebView2 ortamı oluşturulamadı: ", error});
+}
+std::string web_view_not_created(std::string_view error) { return concat({"WebView2 görünümü oluşturulamadı: ", error}); }
+std::string web_view_page_not_connected(std::string_view error) {
+  return concat({"WebView2 sayfası bağlanamadı: ", error});
+}
+std::string web_view_bridge_not_added(std::string_view error) {
+  return concat({"WebView2 köprü betiği eklenemedi: ", error});
+}
+std::string web_view_page_not_opened(std::string_view error) { return concat({"WebView2 sayfası açılamadı: ", error}); }
+
+std::string demo_install_failure() {
+  return "Demo: " + cannot_write(std::string(demo::kFolder) + "\\korvena-zari.exe", "Erişim engellendi");
+}
 
 }  // namespace ks

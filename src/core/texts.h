@@ -1,6 +1,9 @@
 #pragma once
-// The few texts the native side shows itself, in the user's language; the
-// page has its own.
+// The texts the native side shows itself: the few that follow the user's
+// language (the page has its own), and the failure texts, which are always
+// Turkish. A failure text takes its fill-ins as text: a path in display form,
+// a system error text, or a detail.
+#include <string>
 #include <string_view>
 
 namespace ks {
@@ -19,5 +22,55 @@ struct NativeTexts {
 };
 
 [[nodiscard]] const NativeTexts& texts(Language language);
+
+// The install folder.
+[[nodiscard]] std::string install_dir_not_given();
+[[nodiscard]] std::string install_dir_not_full_path(std::string_view dir);
+[[nodiscard]] std::string install_dir_too_long(std::string_view dir);
+[[nodiscard]] std::string install_dir_is_shell_folder(std::string_view dir);
+[[nodiscard]] std::string foreign_uninstaller(std::string_view path);
+
+// Files, folders, shortcuts and the registry.
+// A system error met on one file: "{path}: {error}".
+[[nodiscard]] std::string path_error(std::string_view path, std::string_view error);
+[[nodiscard]] std::string cannot_create_folder(std::string_view dir, std::string_view error);
+[[nodiscard]] std::string cannot_write(std::string_view path, std::string_view error);
+// A file that may be held by the running application.
+[[nodiscard]] std::string cannot_replace(std::string_view path, std::string_view error);
+[[nodiscard]] std::string cannot_delete(std::string_view path, std::string_view error);
+[[nodiscard]] std::string cannot_delete_data(std::string_view folder, std::string_view error);
+[[nodiscard]] std::string cannot_create_shortcut(std::string_view shortcut, std::string_view error);
+[[nodiscard]] std::string cannot_write_registry(std::string_view error);
+[[nodiscard]] std::string known_folder_not_found(std::string_view folder, std::string_view error);
+// A link in a data folder that leads outside it and cannot be removed as a link.
+[[nodiscard]] std::string data_link_left(std::string_view path);
+[[nodiscard]] std::string app_not_closed();
+
+// The payload.
+[[nodiscard]] std::string damaged_setup_file(std::string_view detail);
+[[nodiscard]] std::string damaged_app_stream(std::string_view detail);
+[[nodiscard]] std::string incomplete_download();
+
+// The uninstaller's temporary copy.
+[[nodiscard]] std::string uninstaller_not_prepared(std::string_view error);
+[[nodiscard]] std::string uninstaller_not_started(std::string_view error);
+
+// A job or task that ended by an unexpected exception; `what` is its text or unknown_error().
+[[nodiscard]] std::string task_ended_unexpectedly(std::string_view what);
+[[nodiscard]] std::string unknown_error();
+
+// The window and the web-view runtime.
+[[nodiscard]] std::string window_not_opened(std::string_view error);
+[[nodiscard]] std::string runtime_folder_not_registered();
+[[nodiscard]] std::string runtime_not_loaded(std::string_view dll, std::string_view error);
+[[nodiscard]] std::string not_a_runtime(std::string_view dll, std::string_view error);
+[[nodiscard]] std::string web_view_environment_failed(std::string_view error);
+[[nodiscard]] std::string web_view_not_created(std::string_view error);
+[[nodiscard]] std::string web_view_page_not_connected(std::string_view error);
+[[nodiscard]] std::string web_view_bridge_not_added(std::string_view error);
+[[nodiscard]] std::string web_view_page_not_opened(std::string_view error);
+
+// The failure a setup without payload shows when its scenario asks for one.
+[[nodiscard]] std::string demo_install_failure();
 
 }  // namespace ks

@@ -4,41 +4,68 @@
 
 #include <vector>
 
+#include "core/texts.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
 #include "sys/process.h"
 #include "sys/wide.h"
 
 namespace ks {
+namespace {
 
-std::expected<void, std::string> relaunch_uninstaller(const Switches& switches) {
+// Named after the process that made the copy, which the copy reads from its own file name.
+std::wstring handover_event_name(unsigned long relaunching_pid) {
+  return L"Local\\KorvenaZariSetup-" + std::to_wstring(relaunching_pid);
+}
+
+}  // namespace
+
+std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& switches, const Product& product) {
   const auto exe = running_executable_path();
   if (!exe) return std::unexpected(exe.error());
 
-  Path install_dir;
-  if (switches.dir) {
-    install_dir = path_from_text(*switches.dir);
-  } else if (exe->has_parent_path()) {
-    install_dir = exe->parent_path();
-  } else {
-    return std::unexpected("Kurulum klasörü bulunamadı.");
-  }
+  std::optional<Path> given;
+  if (switches.dir) given = path_from_text(*switches.dir);
+  const auto install_dir = uninstall_dir(given, product, *exe);
+  if (!install_dir) return ExitStatus::ok;  // nothing installed: nothing to remove
 
   const auto temp = temporary_folder();
-  if (!temp) return std::unexpected("Kaldırıcı hazırlanamadı: " + temp.error());
-  const Path copy =
-      temporary_uninstaller_copy_path(*temp, GetCurrentProcessId());
+  if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
+  const Path copy = temporary_uninstaller_copy_path(*temp, GetCurrentProcessId());
   if (!CopyFileExW(exe->c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
-    return std::unexpected("Kaldırıcı hazırlanamadı: " + last_os_error_text());
+    return std::unexpected(uninstaller_not_prepared(last_os_error_text()));
 
-  std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(install_dir))};
+  const unique_handle handover =
+      own_handle(CreateEventW(nullptr, TRUE, FALSE, handover_event_name(GetCurrentProcessId()).c_str()));
+  if (!handover) return std::unexpected(uninstaller_not_started(last_os_error_text()));
+
+  std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
   if (switches.silent) args.push_back(u"/S");
   ProcessLaunch launch{copy, command_line_for(copy, args)};
   // The copy reports where this process would have: a script's redirection reaches it.
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
-  if (!started) return std::unexpected("Kaldırıcı başlatılamadı: " + started.error());
-  return {};
+  if (!started) return std::unexpected(uninstaller_not_started(started.error()));
+
+  // The copy's own wait for the lock is bounded; this one only guards against a copy that hangs.
+  const HANDLE waits[] = {handover.get(), started->process.get()};
+  const DWORD limit = static_cast<DWORD>(std::chrono::milliseconds(kSilentLockWait).count()) + 60'000;
+  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, limit);
+  if (woke == WAIT_OBJECT_0) return ExitStatus::ok;
+  DWORD code = 1;
+  if (woke == WAIT_OBJECT_0 + 1 && GetExitCodeProcess(started->process.get(), &code) && code == 0)
+    return ExitStatus::ok;
+  // The copy failed (and said so itself, unless silent) or never took over.
+  return ExitStatus::failed;
+}
+
+void release_relaunching_process() {
+  const auto copy = running_temporary_uninstaller_copy();
+  if (!copy) return;
+  const auto maker = temporary_copy_maker(*copy);
+  if (!maker) return;
+  const unique_handle handover = own_handle(OpenEventW(EVENT_MODIFY_STATE, FALSE, handover_event_name(*maker).c_str()));
+  if (handover) SetEvent(handover.get());
 }
 
 }  // namespace ks

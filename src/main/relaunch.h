@@ -1,13 +1,30 @@
 #pragma once
+// The installed uninstaller cannot delete itself: it hands the uninstall to a
+// copy of itself in the temporary folder.
+#include <chrono>
 #include <expected>
 #include <string>
 
+#include "core/exit_status.h"
 #include "core/switches.h"
+#include "payload/container.h"
 
 namespace ks {
 
-// Copies this executable to the temporary folder and starts the copy as the
-// uninstaller; the caller ends the process.
-[[nodiscard]] std::expected<void, std::string> relaunch_uninstaller(const Switches& switches);
+// How long a silent run waits for another setup to let go of the lock: a whole
+// uninstall, with the application's close limit and the retries for locked
+// files, fits in it several times over.
+inline constexpr std::chrono::seconds kSilentLockWait{60};
+
+// Copies this executable to the temporary folder, starts the copy as the
+// uninstaller of the installation the command line or the machine names, and
+// returns once the copy holds the single-instance lock, so that a script's
+// next setup waits for it. Ends with the copy's status when the copy ends
+// first; with nothing installed, nothing is copied and the status is 0.
+[[nodiscard]] std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& switches,
+                                                                          const Product& product);
+
+// In the copy, once it holds the lock: lets the process that started it end.
+void release_relaunching_process();
 
 }  // namespace ks

@@ -5,13 +5,14 @@
 #include "core/switches.h"
 #include "core/texts.h"
 #include "main/relaunch.h"
-#include "main/runtime_check.h"
 #include "main/silent_run.h"
+#include "main/window/webview2/runtime_check.h"
 #include "main/window/window_host.h"
 #include "ops/locations.h"
 #include "payload/embedded.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/named_lock.h"
 #include "sys/self_removal.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
@@ -31,14 +32,20 @@ Switches with_absolute_dir(Switches switches) {
 
 // The roads that hold the single-instance lock. Only the window road never returns.
 ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
-  unique_handle lock = own_handle(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));
-  if (!lock || GetLastError() == ERROR_ALREADY_EXISTS) return ExitStatus::ok;
+  // A silent run without payload has nothing to wait for.
+  if (switches.silent && !payload) return ExitStatus::ok;
+  // A script's run waits for the other setup: status 0 must mean its own job
+  // was done. A second window simply gives way to the first.
+  const auto wait = switches.silent ? std::chrono::milliseconds(kSilentLockWait) : std::chrono::milliseconds(0);
+  auto lock = take_named_lock(L"Local\\KorvenaZariSetup", wait);
+  if (!lock) return switches.silent ? ExitStatus::failed : ExitStatus::ok;
   // Held until the process ends; the system releases it then.
-  (void)lock.release();
+  (void)lock->release();
+  if (switches.relaunched) release_relaunching_process();
 
   if (switches.silent) return run_silent(switches, payload);
 
-  if (!check_webview_runtime()) return prompt_missing_runtime(lang);
+  if (!webview2::check_runtime()) return webview2::prompt_missing_runtime(lang);
   run_window(switches, payload, lang);
 }
 
@@ -56,8 +63,8 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
 
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
-    auto relaunched = relaunch_uninstaller(switches);
-    if (relaunched) return ExitStatus::ok;
+    auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
+    if (relaunched) return *relaunched;
     if (!switches.silent) show_error_box(texts(lang).message_box_caption, relaunched.error());
     return ExitStatus::failed;
   }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/texts.h"
 #include "ops/locations.h"
 #include "ops/uninstall_entry.h"
 #include "payload/extract.h"
@@ -24,24 +25,33 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   const Path temp = temp_uninstaller_path(dir);
   clear_read_only(temp);  // a leftover of an interrupted run
   if (!CopyFileW(setup_exe.c_str(), temp.c_str(), FALSE))
-    return std::unexpected(display(uninstaller) + " yazılamadı (" + last_os_error_text() + ").");
+    return std::unexpected(cannot_write(display(uninstaller), last_os_error_text()));
   // The copy takes the setup's attributes: a setup saved from a mail or a
   // read-only share would leave an uninstaller that cannot delete itself.
   clear_read_only(temp);
   return replace_with_retry(temp, uninstaller);
 }
 
-std::expected<void, std::string> place_shortcuts(const Product& product, const Path& dir,
-                                                 bool desktop) {
-  const Path target = app_exe_path(product, dir);
-  const auto start_menu = start_menu_shortcut_path(product);
-  if (!start_menu) return std::unexpected(start_menu.error());
-  if (auto written = write_shortcut(*start_menu, target, product.name, product.identifier); !written) return written;
+struct ShortcutPaths {
+  Path start_menu;
+  Path desktop;
+};
 
-  const auto desktop_shortcut = desktop_shortcut_path(product);
-  if (!desktop_shortcut) return std::unexpected(desktop_shortcut.error());
-  if (desktop) return write_shortcut(*desktop_shortcut, target, product.name, product.identifier);
-  if (is_file(*desktop_shortcut)) DeleteFileW(desktop_shortcut->c_str());
+std::expected<ShortcutPaths, std::string> shortcut_paths(const Product& product) {
+  auto start_menu = start_menu_shortcut_path(product);
+  if (!start_menu) return std::unexpected(start_menu.error());
+  auto desktop = desktop_shortcut_path(product);
+  if (!desktop) return std::unexpected(desktop.error());
+  return ShortcutPaths{std::move(*start_menu), std::move(*desktop)};
+}
+
+std::expected<void, std::string> place_shortcuts(const Product& product, const Path& dir,
+                                                 const ShortcutPaths& paths, bool desktop) {
+  const Path target = app_exe_path(product, dir);
+  if (auto written = write_shortcut(paths.start_menu, target, product.name, product.identifier); !written)
+    return written;
+  if (desktop) return write_shortcut(paths.desktop, target, product.name, product.identifier);
+  if (is_file(paths.desktop)) DeleteFileW(paths.desktop.c_str());
   return {};
 }
 
@@ -54,8 +64,16 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   const Path& dir = options.dir;
 
   progress("prepare", 0.02);
+  // Every place is resolved before the first file is written: a shell folder
+  // that cannot be found must not leave files without an entry.
+  std::optional<ShortcutPaths> shortcuts;
+  if (options.shortcuts) {
+    auto paths = shortcut_paths(product);
+    if (!paths) return std::unexpected(paths.error());
+    shortcuts = std::move(*paths);
+  }
   if (auto created = create_folder_chain(dir); !created)
-    return std::unexpected(display(dir) + " oluşturulamadı (" + created.error() + ").");
+    return std::unexpected(cannot_create_folder(display(dir), created.error()));
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;
@@ -63,9 +81,9 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
   progress("files", 0.9);
 
-  if (options.shortcuts) {
+  if (shortcuts) {
     progress("shortcuts", 0.92);
-    if (auto placed = place_shortcuts(product, dir, options.desktop); !placed) return placed;
+    if (auto placed = place_shortcuts(product, dir, *shortcuts, options.desktop); !placed) return placed;
   }
 
   progress("registry", 0.96);

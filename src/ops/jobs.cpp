@@ -5,6 +5,7 @@
 #include "ops/uninstall.h"
 #include "sys/process.h"
 #include "sys/running_app.h"
+#include "sys/wide.h"
 
 namespace ks {
 namespace {
@@ -28,12 +29,12 @@ CommandError app_running_error() { return {"APP_RUNNING", ""}; }
 CommandError failed_error(std::string message) { return {"FAILED", std::move(message)}; }
 
 JobResult run_install_job(const Payload& payload, const InstallJob& job, const ProgressSink& progress) {
-  if (auto checked = check_install_dir(job.dir); !checked) return std::unexpected(failed_error(checked.error()));
-  auto closed = close_if_running(app_exe_path(payload.product, job.dir), job.running_app, progress);
-  if (!closed) return closed;
-
   auto setup_exe = running_executable_path();
   if (!setup_exe) return std::unexpected(failed_error(setup_exe.error()));
+  if (auto checked = check_install_target(payload.product, job.dir, *setup_exe); !checked)
+    return std::unexpected(failed_error(checked.error()));
+  auto closed = close_if_running(app_exe_path(payload.product, job.dir), job.running_app, progress);
+  if (!closed) return closed;
 
   const InstallOptions options{job.dir, job.shortcuts, job.desktop};
   auto installed = perform_install(payload, options, *setup_exe, progress);
@@ -42,16 +43,25 @@ JobResult run_install_job(const Payload& payload, const InstallJob& job, const P
 }
 
 JobResult run_uninstall_job(const Product& product, const UninstallJob& job, const ProgressSink& progress) {
-  auto resolved = resolve_install_dir(job.dir, product);
-  if (!resolved) return std::unexpected(failed_error(resolved.error()));
-
-  auto closed = close_if_running(app_exe_path(product, resolved->dir), job.running_app, progress);
-  if (!closed) return closed;
-
   auto setup_exe = running_executable_path();
   if (!setup_exe) return std::unexpected(failed_error(setup_exe.error()));
 
-  auto removed = perform_uninstall(product, resolved->dir, job.remove_data, *setup_exe, progress);
+  std::optional<Path> given;
+  if (job.dir) {
+    given = path_from_text(*job.dir);
+    if (auto checked = check_path_form(*given); !checked) return std::unexpected(failed_error(checked.error()));
+  }
+  const auto dir = uninstall_dir(given, product, *setup_exe);
+  // Nothing installed: nothing to remove, and so nothing left to do.
+  if (!dir) {
+    progress("done", 1.0);
+    return {};
+  }
+
+  auto closed = close_if_running(app_exe_path(product, *dir), job.running_app, progress);
+  if (!closed) return closed;
+
+  auto removed = perform_uninstall(product, *dir, job.remove_data, *setup_exe, progress);
   if (!removed) return std::unexpected(failed_error(removed.error()));
   return {};
 }

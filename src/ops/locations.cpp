@@ -1,10 +1,15 @@
 #include "ops/locations.h"
 
+#include <algorithm>
+
+#include "core/path_key.h"
 #include "core/text.h"
+#include "core/texts.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/registry.h"
 #include "sys/shell.h"
+#include "sys/version_block.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -59,7 +64,7 @@ std::optional<InstalledCopy> read_installed(const Product& product) {
 
   InstalledCopy copy;
   copy.dir = path_from_text(trim_char(trim_white_space(*location), '"'));
-  if (!check_install_dir(copy.dir)) return std::nullopt;
+  if (!check_path_form(copy.dir)) return std::nullopt;
   if (!is_file(app_exe_path(product, copy.dir))) return std::nullopt;
   if (uninstall_key) copy.version = read_string_value(uninstall_key.get(), L"DisplayVersion");
   const auto desktop = desktop_shortcut_path(product);
@@ -82,16 +87,82 @@ bool is_temporary_uninstaller_copy(const Path& exe) {
   return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+std::optional<unsigned long> temporary_copy_maker(const Path& exe) {
+  if (!is_temporary_uninstaller_copy(exe)) return std::nullopt;
+  const std::string name = display(exe.filename());
+  unsigned long long pid = 0;
+  for (const char digit : std::string_view(name).substr(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - 4)) {
+    pid = pid * 10 + static_cast<unsigned>(digit - '0');
+    if (pid > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<unsigned long>(pid);
+}
+
 std::optional<Path> running_temporary_uninstaller_copy() {
   auto self = running_executable_path();
   if (!self || !is_temporary_uninstaller_copy(*self)) return std::nullopt;
   return *self;
 }
 
-std::expected<void, std::string> check_install_dir(const Path& dir) {
-  if (dir.empty()) return std::unexpected(std::string("Kurulum klasörü belirtilmemiş."));
-  if (!dir.is_absolute()) return std::unexpected("Kurulum klasörü tam bir yol değil: " + display(dir));
+std::expected<void, std::string> check_path_form(const Path& dir) {
+  if (dir.empty()) return std::unexpected(install_dir_not_given());
+  if (!dir.is_absolute()) return std::unexpected(install_dir_not_full_path(display(dir)));
   return {};
+}
+
+namespace {
+
+// Programs without long-path support open nothing of 260 characters or more:
+// the application behind a shortcut included.
+constexpr std::size_t kPathLimit = 260;
+
+std::string key_of(const Path& path) {
+  const std::wstring& text = path.native();
+  return path_key(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
+bool same_folder(const Path& a, const Path& b) { return key_of(a) == key_of(b) || same_file(a, b); }
+
+bool is_shell_folder(const Path& dir) {
+  if (!dir.has_relative_path()) return true;  // a drive or share root
+  const std::string key = key_of(dir);
+  for (const Path& folder : shell_folders()) {
+    const std::string shell_key = key_of(folder);
+    if (shell_key == key || shell_key.starts_with(key + "\\")) return true;
+  }
+  return false;
+}
+
+bool uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe) {
+  const Path uninstaller = uninstaller_path(dir);
+  if (!path_exists(uninstaller)) return true;
+  if (same_file(setup_exe, uninstaller)) return true;
+  // A build without a version block (a test program) knows only its own kind.
+  return read_version_names(uninstaller) == read_version_names(setup_exe);
+}
+
+std::expected<void, std::string> check_install_target(const Product& product, const Path& dir,
+                                                      const Path& setup_exe) {
+  if (auto form = check_path_form(dir); !form) return form;
+  const std::size_t longest = std::max(temp_exe_path(product, dir).native().size(),
+                                       temp_uninstaller_path(dir).native().size());
+  if (longest >= kPathLimit) return std::unexpected(install_dir_too_long(display(dir)));
+  if (is_shell_folder(dir)) return std::unexpected(install_dir_is_shell_folder(display(dir)));
+  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) return std::unexpected(foreign_uninstaller(display(uninstaller_path(dir))));
+  return {};
+}
+
+std::optional<Path> uninstall_dir(const std::optional<Path>& dir_option, const Product& product,
+                                  const Path& running_exe) {
+  if (dir_option) return dir_option;
+  const Path own = running_exe.parent_path();
+  if (file_name_key(to_utf16(display(running_exe.filename()))) == "uninstall.exe" &&
+      is_file(app_exe_path(product, own)))
+    return own;
+  if (auto installed = read_installed(product)) return installed->dir;
+  return std::nullopt;
 }
 
 std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<std::string>& dir_option,
@@ -99,7 +170,7 @@ std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<
   ResolvedDir resolved{{}, read_installed(product)};
   if (dir_option) {
     resolved.dir = path_from_text(*dir_option);
-    if (auto checked = check_install_dir(resolved.dir); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_path_form(resolved.dir); !checked) return std::unexpected(checked.error());
   } else if (resolved.installed) {
     resolved.dir = resolved.installed->dir;
   } else {

@@ -36,6 +36,8 @@ Path temp_uninstaller_path(const Path& dir);
 // path is such a copy: only that file may delete itself on its way out.
 Path temporary_uninstaller_copy_path(const Path& temp_folder, unsigned long pid);
 [[nodiscard]] bool is_temporary_uninstaller_copy(const Path& exe);
+// The process that made such a copy, read from the copy's name.
+[[nodiscard]] std::optional<unsigned long> temporary_copy_maker(const Path& exe);
 // The running executable when it is such a copy: "/RELAUNCHED" given to any
 // other file (a downloaded setup) never makes it delete itself.
 [[nodiscard]] std::optional<Path> running_temporary_uninstaller_copy();
@@ -44,10 +46,36 @@ std::wstring uninstall_key_path(const Product& product);
 std::wstring app_key_path(const Product& product);
 std::wstring publisher_key_path(const Product& product);
 
-// An install folder must be a full path ("C:\\...", "\\\\server\\share\\..."): a
-// relative one depends on the working folder of whoever starts the setup, and
-// an uninstall entry naming it could never be started.
-[[nodiscard]] std::expected<void, std::string> check_install_dir(const Path& dir);
+// The form every folder from outside must have: a full path ("C:\\...",
+// "\\\\server\\share\\..."). A relative one depends on the working folder of
+// whoever starts the setup, and an uninstall entry naming it could never be
+// started. Reading and removing an existing installation need no more.
+[[nodiscard]] std::expected<void, std::string> check_path_form(const Path& dir);
+
+// Whether the install may write into `dir`, decided before it writes anything:
+// the path form, every file it writes reachable by programs without long-path
+// support, not a folder of the shell, and no other product's uninstaller there.
+[[nodiscard]] std::expected<void, std::string> check_install_target(const Product& product, const Path& dir,
+                                                                   const Path& setup_exe);
+
+// One of the shell's known folders, a folder above one, or a drive root: never
+// installed into, never removed.
+[[nodiscard]] bool is_shell_folder(const Path& dir);
+
+// Whether the uninstaller in `dir` is missing or a setup of this product (the
+// running setup `setup_exe` itself or one with its version names): another
+// product's "uninstall.exe" is never replaced or deleted.
+[[nodiscard]] bool uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe);
+
+// The folder an uninstall acts on: the command line's; else the running
+// file's own when it is an installation's uninstaller ("uninstall.exe" beside
+// the product's executable, so a half-removed installation can be finished);
+// else the registered installation's. Nothing when none is installed.
+[[nodiscard]] std::optional<Path> uninstall_dir(const std::optional<Path>& dir_option, const Product& product,
+                                                const Path& running_exe);
+
+// Whether two folders are one, by name or by what the system resolves them to.
+[[nodiscard]] bool same_folder(const Path& a, const Path& b);
 
 // Never fails: anything unreadable (a relative folder included) counts as nothing installed.
 std::optional<InstalledCopy> read_installed(const Product& product);

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "core/texts.h"
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
@@ -12,18 +15,13 @@
 namespace ks {
 
 
-std::expected<void, std::string> perform_uninstall(const Product& product, const Path& dir,
-                                                   bool remove_data, const Path& setup_exe,
-                                                   const ProgressSink& progress) {
-  progress("shortcuts", 0.1);
-  const auto start_menu = start_menu_shortcut_path(product);
-  if (!start_menu) return std::unexpected(start_menu.error());
-  const auto desktop = desktop_shortcut_path(product);
-  if (!desktop) return std::unexpected(desktop.error());
-  for (const Path& shortcut : {*start_menu, *desktop})
-    if (is_file(shortcut)) DeleteFileW(shortcut.c_str());
+namespace {
 
-  progress("files", 0.3);
+// The installation's own files; another product's files in the folder stay.
+std::expected<void, std::string> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
+  // An uninstaller that is not this product's means the folder is not an
+  // installation of it (a stale entry): neither of its files is ours to delete.
+  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) return {};
   if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return removed;
   // Leftovers of an interrupted install.
   DeleteFileW(temp_exe_path(product, dir).c_str());
@@ -33,13 +31,48 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   const Path uninstaller = uninstaller_path(dir);
   if (!same_file(setup_exe, uninstaller))
     if (auto removed = remove_with_retry(uninstaller); !removed) return removed;
-  // Only a folder that holds nothing else: user files stay, and so does their folder.
-  if (folder_is_empty(dir) == true) RemoveDirectoryW(dir.c_str());
+  // Only a folder that holds nothing else, and never one of the shell's: user
+  // files stay, and so does their folder.
+  if (!is_shell_folder(dir) && folder_is_empty(dir) == true) RemoveDirectoryW(dir.c_str());
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> perform_uninstall(const Product& product, const Path& dir,
+                                                   bool remove_data, const Path& setup_exe,
+                                                   const ProgressSink& progress) {
+  // Every place is resolved before the first thing goes.
+  const auto start_menu = start_menu_shortcut_path(product);
+  if (!start_menu) return std::unexpected(start_menu.error());
+  const auto desktop = desktop_shortcut_path(product);
+  if (!desktop) return std::unexpected(desktop.error());
+  // The entry and the shortcuts belong to the registered installation: when
+  // that is another folder, removing this one must not orphan it.
+  std::vector<Path> data_folders;
+  if (remove_data) {
+    for (auto folder : {roaming_data_path(product), local_data_path(product)}) {
+      if (!folder) return std::unexpected(folder.error());
+      data_folders.push_back(std::move(*folder));
+    }
+  }
+  const auto registered = read_installed(product);
+  const bool registered_here = !registered || same_folder(registered->dir, dir);
+
+  progress("shortcuts", 0.1);
+  if (registered_here)
+    for (const Path& shortcut : {*start_menu, *desktop})
+      if (is_file(shortcut)) DeleteFileW(shortcut.c_str());
+
+  progress("files", 0.3);
+  if (auto removed = remove_files(product, dir, setup_exe); !removed) return removed;
 
   progress("registry", 0.6);
-  delete_key_tree(HKEY_CURRENT_USER, uninstall_key_path(product));
-  delete_key_tree(HKEY_CURRENT_USER, app_key_path(product));
-  delete_key_if_empty(HKEY_CURRENT_USER, publisher_key_path(product));
+  if (registered_here) {
+    delete_key_tree(HKEY_CURRENT_USER, uninstall_key_path(product));
+    delete_key_tree(HKEY_CURRENT_USER, app_key_path(product));
+    delete_key_if_empty(HKEY_CURRENT_USER, publisher_key_path(product));
+  }
 
   if (!remove_data) {
     progress("done", 1.0);
@@ -47,14 +80,10 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   }
 
   progress("data", 0.8);
-  const auto roaming = roaming_data_path(product);
-  if (!roaming) return std::unexpected(roaming.error());
-  const auto local = local_data_path(product);
-  if (!local) return std::unexpected(local.error());
-  for (const Path& folder : {*roaming, *local}) {
+  for (const Path& folder : data_folders) {
     if (!is_folder(folder)) continue;
     if (auto removed = remove_folder_tree(folder); !removed)
-      return std::unexpected("Veriler silinemedi (" + display(folder) + "): " + removed.error());
+      return std::unexpected(cannot_delete_data(display(folder), removed.error()));
   }
   progress("done", 1.0);
   return {};

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/texts.h"
 #include "ops/locations.h"
 #include "sys/files.h"
 #include "sys/registry.h"
@@ -13,7 +14,7 @@ namespace ks {
 namespace {
 
 std::unexpected<std::string> registry_failure(const std::string& error) {
-  return std::unexpected("Kayıt defterine yazılamadı (" + error + ").");
+  return std::unexpected(cannot_write_registry(error));
 }
 
 std::string local_date_digits() {

@@ -8,7 +8,7 @@
 namespace ks {
 
 // The entry in the list of installed apps and the application key.
-// Error: "Kayıt defterine yazılamadı ({system error})."
+// Error: cannot_write_registry.
 [[nodiscard]] std::expected<void, std::string> write_uninstall_entry(const Product& product, const Path& dir);
 
 }  // namespace ks

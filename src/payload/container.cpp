@@ -7,10 +7,10 @@
 #include <cstring>
 #include <set>
 
+#include "core/texts.h"
+
 namespace ks {
 namespace {
-
-constexpr std::string_view kDamaged = "Kurulum dosyası bozuk: ";
 
 // "CON", "nul.txt", "Com1 .exe": the system opens a device for these in any folder.
 bool is_reserved_device_name(std::string_view name) {
@@ -98,15 +98,15 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
 PayloadResult read_payload_from(std::span<const std::uint8_t> block) {
   if (block.empty()) return std::optional<Payload>{};
   if (block.size() < 8 || std::memcmp(block.data(), "KSP1", 4) != 0)
-    return std::unexpected(std::string(kDamaged) + "the container does not start with \"KSP1\"");
+    return std::unexpected(damaged_setup_file("the container does not start with \"KSP1\""));
   const std::uint64_t length = std::uint64_t{block[4]} | std::uint64_t{block[5]} << 8 |
                                std::uint64_t{block[6]} << 16 | std::uint64_t{block[7]} << 24;
   if (length > block.size() - 8)
-    return std::unexpected(std::string(kDamaged) + "the manifest length runs past the end of the container");
+    return std::unexpected(damaged_setup_file("the manifest length runs past the end of the container"));
 
   const auto manifest = block.subspan(8, length);
   auto product = parse_manifest({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
-  if (!product) return std::unexpected(std::string(kDamaged) + product.error());
+  if (!product) return std::unexpected(damaged_setup_file(product.error()));
   return Payload{std::move(*product), block.subspan(8 + length)};
 }
 

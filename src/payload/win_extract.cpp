@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/texts.h"
 #include "payload/brotli_reader.h"
 #include "payload/extract.h"
 #include "sys/error_text.h"
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = 262144;
 constexpr std::size_t kWriterCapacity = 262144;
-
-constexpr char kDamagedStream[] = "Uygulama açılamadı (bozuk veri): ";
-constexpr char kIncomplete[] = "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
 
 // Collects small writes into one system call; a write at least as large as
 // the buffer goes straight to the file. Errors are the system's last error.
@@ -60,7 +58,7 @@ class BufferedFileWriter {
 // Steps 2 to 7 of the unpacking: decode, write, hash, force to disk, verify.
 std::expected<void, std::string> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
                                                 const ProgressSink& progress) {
-  const auto at_temp = [&](const std::string& error) { return std::unexpected(temp_name + ": " + error); };
+  const auto at_temp = [&](const std::string& error) { return std::unexpected(path_error(temp_name, error)); };
   const Product& product = payload.product;
 
   auto sha = Sha256::start();
@@ -73,7 +71,7 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
   while (true) {
     auto length = reader.read(chunk);
-    if (!length) return std::unexpected(kDamagedStream + length.error());
+    if (!length) return std::unexpected(damaged_app_stream(length.error()));
     if (*length == 0) break;
     const std::span<const std::uint8_t> piece(chunk.data(), *length);
     if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
@@ -87,7 +85,7 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
   const auto digest = sha->finish();
   if (!digest) return at_temp(digest.error());
   if (written != product.size || !equals_ignoring_ascii_case(to_hex(*digest), product.sha256))
-    return std::unexpected(kIncomplete);
+    return std::unexpected(incomplete_download());
   return {};
 }
 
@@ -99,7 +97,7 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   unique_handle file = own_handle(CreateFileW(temp_path.c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(display(temp_path) + ": " + last_os_error_text());
+  if (!file) return std::unexpected(path_error(display(temp_path), last_os_error_text()));
 
   auto result = write_verified(payload, file.get(), display(temp_path), progress);
   file.reset();

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "core/path_key.h"
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/wide.h"
@@ -122,33 +124,79 @@ std::optional<bool> folder_is_empty(const Path& folder) {
   return true;
 }
 
+namespace {
+
+std::string final_key(const Path& path) {
+  const std::wstring& text = path.native();
+  return path_key(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+// Removes a folder's contents and then the folder, going on past what it
+// cannot remove, so that one stubborn entry does not leave the rest behind.
+class TreeRemoval {
+ public:
+  explicit TreeRemoval(std::string root_key) : root_key_(std::move(root_key)) {}
+
+  void remove_tree(const Path& folder) {
+    remove_contents(folder);
+    if (!RemoveDirectoryW(folder.c_str())) note(last_os_error_text());
+  }
+  [[nodiscard]] std::expected<void, std::string> result() const {
+    if (first_error_) return std::unexpected(*first_error_);
+    return {};
+  }
+
+ private:
+  void note(std::string error) {
+    if (!first_error_) first_error_ = std::move(error);
+  }
+  // Under Wine a link looks like the file or folder it points to; where it
+  // leads tells it apart.
+  bool leads_outside(const Path& path) const {
+    const auto resolved = final_path(path);
+    return resolved && !final_key(*resolved).starts_with(root_key_ + "\\");
+  }
+
+  void remove_contents(const Path& folder) {
+    WIN32_FIND_DATAW entry{};
+    unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
+    if (!find) return note(last_os_error_text());
+    do {
+      if (is_dot_entry(entry.cFileName)) continue;
+      const Path path = child(folder, entry.cFileName);
+      const bool folder_entry = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link the system shows as one: removing it keeps what it points to.
+        if (!(folder_entry ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())))
+          note(leads_outside(path) ? data_link_left(display(path)) : last_os_error_text());
+      } else if (leads_outside(path)) {
+        note(data_link_left(display(path)));
+      } else if (folder_entry) {
+        remove_tree(path);
+      } else {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) clear_read_only(path);
+        if (!DeleteFileW(path.c_str())) note(last_os_error_text());
+      }
+    } while (FindNextFileW(find.get(), &entry));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) note(os_error_text(error));
+  }
+
+  std::string root_key_;
+  std::optional<std::string> first_error_;
+};
+
+}  // namespace
+
 std::expected<void, std::string> remove_folder_tree(const Path& folder) {
   if (const auto data = attributes(folder); data && (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_error_text());
     return {};
   }
-  WIN32_FIND_DATAW entry{};
-  unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
-  if (!find) return std::unexpected(last_os_error_text());
-  do {
-    if (is_dot_entry(entry.cFileName)) continue;
-    const Path path = child(folder, entry.cFileName);
-    const bool folder_entry = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    const bool link = entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    if (folder_entry && !link) {
-      if (auto removed = remove_folder_tree(path); !removed) return removed;
-    } else if (folder_entry) {
-      // A junction or folder link: remove the link, keep what it points to.
-      if (!RemoveDirectoryW(path.c_str())) return std::unexpected(last_os_error_text());
-    } else {
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) clear_read_only(path);
-      if (!DeleteFileW(path.c_str())) return std::unexpected(last_os_error_text());
-    }
-  } while (FindNextFileW(find.get(), &entry));
-  if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) return std::unexpected(os_error_text(error));
-  find.reset();
-  if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_error_text());
-  return {};
+  const auto root = final_path(folder);
+  if (!root) return std::unexpected(last_os_error_text());
+  TreeRemoval removal(final_key(*root));
+  removal.remove_tree(folder);
+  return removal.result();
 }
 
 bool same_file(const Path& a, const Path& b) {
@@ -185,8 +233,7 @@ std::expected<void, std::string> replace_with_retry(const Path& source,
       retry_while_locked([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
   if (error == 0) return {};
   DeleteFileW(source.c_str());
-  return std::unexpected(display(target) + " yazılamadı (" + os_error_text(error) +
-                         "). Uygulama açıksa kapatıp tekrar deneyin.");
+  return std::unexpected(cannot_replace(display(target), os_error_text(error)));
 }
 
 std::expected<void, std::string> remove_with_retry(const Path& path) {
@@ -194,7 +241,7 @@ std::expected<void, std::string> remove_with_retry(const Path& path) {
   clear_read_only(path);
   const DWORD error = retry_while_locked([&] { return DeleteFileW(path.c_str()); });
   if (error == 0) return {};
-  return std::unexpected(display(path) + " silinemedi (" + os_error_text(error) + ").");
+  return std::unexpected(cannot_delete(display(path), os_error_text(error)));
 }
 
 }  // namespace ks

@@ -28,7 +28,9 @@ namespace ks {
 [[nodiscard]] std::optional<bool> folder_is_empty(const Path& folder);
 
 // Deletes the folder with everything inside it, read-only files included.
-// Links inside it are removed themselves, never followed. Stops at the first failure; error: the system error text.
+// Nothing whose final path lies outside the folder is deleted: a link is
+// removed as a link where the system shows it as one, and otherwise left and
+// named in the error. Removes all it can; error: the first failure's text.
 [[nodiscard]] std::expected<void, std::string> remove_folder_tree(const Path& folder);
 
 // Takes the read-only attribute off a file, so that it can be replaced or
@@ -43,11 +45,11 @@ void clear_read_only(const Path& path);
 [[nodiscard]] bool same_file(const Path& a, const Path& b);
 
 // Renames `source` over `target`, retrying while the target is in use; a
-// read-only target is replaced all the same. On failure the source is deleted. Error: "{target} yazılamadı (...). ..."
+// read-only target is replaced all the same. On failure the source is deleted. Error: cannot_replace.
 [[nodiscard]] std::expected<void, std::string> replace_with_retry(const Path& source,
                                                                   const Path& target);
 // Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
-// Error: "{path} silinemedi (...)."
+// Error: cannot_delete.
 [[nodiscard]] std::expected<void, std::string> remove_with_retry(const Path& path);
 
 }  // namespace ks

@@ -1,5 +1,7 @@
 #pragma once
-// Owners for every kind of system handle the program holds.
+// Owners for every kind of system handle the program holds. Each one keeps
+// the thread's last error across its close: an owner that goes out of scope
+// between a failed call and the reading of its error must not change it.
 #include <windows.h>
 #include <objbase.h>
 
@@ -7,12 +9,39 @@
 
 namespace ks {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const noexcept {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+// Puts the thread's last error back as it was when this was made.
+class LastErrorKept {
+ public:
+  LastErrorKept() noexcept : error_(GetLastError()) {}
+  ~LastErrorKept() { SetLastError(error_); }
+  LastErrorKept(const LastErrorKept&) = delete;
+  LastErrorKept& operator=(const LastErrorKept&) = delete;
+
+ private:
+  DWORD error_;
+};
+
+template <typename Handle, void (*release)(Handle)>
+struct Closer {
+  void operator()(Handle h) const noexcept {
+    const LastErrorKept kept;
+    release(h);
   }
 };
-using unique_handle = std::unique_ptr<void, HandleCloser>;
+
+// INVALID_HANDLE_VALUE is no handle: an owner may have been given one.
+inline void close_handle(HANDLE h) {
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+inline void close_find(HANDLE h) {
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+inline void close_key(HKEY k) { RegCloseKey(k); }
+inline void free_cotaskmem(void* p) { CoTaskMemFree(p); }
+inline void free_local(void* p) { LocalFree(p); }
+inline void free_environment_strings(wchar_t* p) { FreeEnvironmentStringsW(p); }
+
+using unique_handle = std::unique_ptr<void, Closer<HANDLE, close_handle>>;
 
 // CreateFile and the snapshot functions fail with INVALID_HANDLE_VALUE, the
 // others with null; both become an empty owner.
@@ -29,41 +58,21 @@ inline ProcessHandles own_process(const PROCESS_INFORMATION& info) noexcept {
   return {unique_handle(info.hProcess), unique_handle(info.hThread)};
 }
 
-struct KeyCloser {
-  void operator()(HKEY k) const noexcept { RegCloseKey(k); }
-};
-using unique_hkey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-struct FindCloser {
-  void operator()(HANDLE h) const noexcept {
-    if (h && h != INVALID_HANDLE_VALUE) FindClose(h);
-  }
-};
-using unique_find = std::unique_ptr<void, FindCloser>;
-
-struct CoTaskMemFreer {
-  void operator()(void* p) const noexcept { CoTaskMemFree(p); }
-};
+using unique_hkey = std::unique_ptr<std::remove_pointer_t<HKEY>, Closer<HKEY, close_key>>;
+using unique_find = std::unique_ptr<void, Closer<HANDLE, close_find>>;
 template <typename T>
-using unique_cotaskmem = std::unique_ptr<T, CoTaskMemFreer>;
-
-struct LocalFreer {
-  void operator()(void* p) const noexcept { LocalFree(p); }
-};
+using unique_cotaskmem = std::unique_ptr<T, Closer<void*, free_cotaskmem>>;
 template <typename T>
-using unique_localmem = std::unique_ptr<T, LocalFreer>;
-
-struct EnvironmentStringsFreer {
-  void operator()(wchar_t* p) const noexcept { FreeEnvironmentStringsW(p); }
-};
+using unique_localmem = std::unique_ptr<T, Closer<void*, free_local>>;
 // The block GetEnvironmentStringsW hands out.
-using unique_environment_strings = std::unique_ptr<wchar_t, EnvironmentStringsFreer>;
+using unique_environment_strings = std::unique_ptr<wchar_t, Closer<wchar_t*, free_environment_strings>>;
 
 // Undoes a successful CoInitializeEx on the same thread when it goes out of scope.
 class ComApartment {
  public:
   ComApartment() noexcept : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
   ~ComApartment() {
+    const LastErrorKept kept;
     if (initialised_) CoUninitialize();
   }
   ComApartment(const ComApartment&) = delete;

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "core/path_key.h"
+#include "core/texts.h"
 #include "sys/handle.h"
 
 namespace ks {
@@ -82,7 +83,7 @@ std::expected<void, std::string> close_running_app(const Path& exe, unsigned lim
     }
   }
 
-  if (!find_running_app(exe).empty()) return std::unexpected("Uygulama kapatılamadı.");
+  if (!find_running_app(exe).empty()) return std::unexpected(app_not_closed());
   return {};
 }
 

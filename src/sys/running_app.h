@@ -11,7 +11,7 @@ namespace ks {
 // Identifiers of the processes whose image is exactly this executable.
 std::vector<std::uint32_t> find_running_app(const Path& exe);
 // Asks them to close (WM_CLOSE), terminates what is left after the time
-// limit and checks again. Error: "Uygulama kapatılamadı."
+// limit and checks again. Error: app_not_closed.
 [[nodiscard]] std::expected<void, std::string> close_running_app(const Path& exe, unsigned limit_seconds);
 
 }  // namespace ks

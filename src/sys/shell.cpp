@@ -5,8 +5,10 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <vector>
 
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/process.h"
@@ -19,14 +21,64 @@ Language choose_language() {
   return (GetUserDefaultUILanguage() & 0x3FF) == kTurkish ? Language::turkish : Language::english;
 }
 
-std::expected<Path, std::string> known_folder(KnownFolder folder) {
-  static const KNOWNFOLDERID* const kIds[] = {&FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_Programs,
-                                               &FOLDERID_Desktop};
+namespace {
+
+std::optional<Path> known_folder_path(const KNOWNFOLDERID& id, DWORD flags) {
   PWSTR raw = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(*kIds[static_cast<int>(folder)], 0, nullptr, &raw);
+  const HRESULT hr = SHGetKnownFolderPath(id, flags, nullptr, &raw);
   unique_cotaskmem<wchar_t> owned(raw);
-  if (FAILED(hr)) return std::unexpected("Windows klasörü bulunamadı: " + hresult_text(hr));
+  if (FAILED(hr) || !raw) {
+    SetLastError(static_cast<DWORD>(hr));
+    return std::nullopt;
+  }
   return Path(std::wstring(raw));
+}
+
+}  // namespace
+
+std::expected<Path, std::string> known_folder(KnownFolder folder) {
+  struct Entry {
+    const KNOWNFOLDERID* id;
+    const char* name;
+  };
+  static const Entry kFolders[] = {{&FOLDERID_LocalAppData, "LocalAppData"},
+                                   {&FOLDERID_RoamingAppData, "RoamingAppData"},
+                                   {&FOLDERID_Programs, "Programs"},
+                                   {&FOLDERID_Desktop, "Desktop"}};
+  const Entry& entry = kFolders[static_cast<int>(folder)];
+  // A folder the user deleted is made again, as the shell itself does.
+  if (auto found = known_folder_path(*entry.id, KF_FLAG_CREATE)) return *found;
+  const auto hr = static_cast<HRESULT>(GetLastError());
+  const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
+  return std::unexpected(known_folder_not_found(expected ? display(*expected) : entry.name, hresult_text(hr)));
+}
+
+std::vector<Path> shell_folders() {
+  // The folders the shell and the system own: deleting one, or a folder above
+  // one, takes something from the user that no uninstall may take.
+  static const KNOWNFOLDERID* const kIds[] = {
+      &FOLDERID_Profile,         &FOLDERID_UserProfiles,      &FOLDERID_Public,
+      &FOLDERID_Desktop,         &FOLDERID_PublicDesktop,     &FOLDERID_Documents,
+      &FOLDERID_PublicDocuments, &FOLDERID_Downloads,         &FOLDERID_PublicDownloads,
+      &FOLDERID_Music,           &FOLDERID_Pictures,          &FOLDERID_Videos,
+      &FOLDERID_SavedGames,      &FOLDERID_Contacts,          &FOLDERID_Links,
+      &FOLDERID_Favorites,       &FOLDERID_Recent,
+      &FOLDERID_SendTo,          &FOLDERID_Templates,         &FOLDERID_CommonTemplates,
+      &FOLDERID_LocalAppData,    &FOLDERID_LocalAppDataLow,   &FOLDERID_RoamingAppData,
+      &FOLDERID_ProgramData,     &FOLDERID_UserProgramFiles,  &FOLDERID_UserProgramFilesCommon,
+      &FOLDERID_StartMenu,       &FOLDERID_CommonStartMenu,   &FOLDERID_Programs,
+      &FOLDERID_CommonPrograms,  &FOLDERID_Startup,           &FOLDERID_CommonStartup,
+      &FOLDERID_AdminTools,      &FOLDERID_CommonAdminTools,  &FOLDERID_QuickLaunch,
+      &FOLDERID_InternetCache,   &FOLDERID_Cookies,           &FOLDERID_History,
+      &FOLDERID_NetHood,         &FOLDERID_PrintHood,         &FOLDERID_CDBurning,
+      &FOLDERID_ProgramFiles,    &FOLDERID_ProgramFilesX86,   &FOLDERID_ProgramFilesCommon,
+      &FOLDERID_ProgramFilesCommonX86, &FOLDERID_Windows,     &FOLDERID_System,
+      &FOLDERID_SystemX86,       &FOLDERID_Fonts,             &FOLDERID_ResourceDir};
+  std::vector<Path> folders;
+  for (const KNOWNFOLDERID* id : kIds)
+    if (auto found = known_folder_path(*id, KF_FLAG_DONT_VERIFY)) folders.push_back(std::move(*found));
+  if (auto temp = temporary_folder()) folders.push_back(std::move(*temp));
+  return folders;
 }
 
 std::expected<void, std::string> launch_program(const Path& program,
@@ -35,7 +87,7 @@ std::expected<void, std::string> launch_program(const Path& program,
   for (const auto& arg : args) wide_args.push_back(to_utf16(arg));
   const ProcessLaunch launch{program, command_line_for(program, wide_args), program.parent_path()};
   auto started = start_process(launch);
-  if (!started) return std::unexpected(display(program) + ": " + started.error());
+  if (!started) return std::unexpected(path_error(display(program), started.error()));
   return {};
 }
 

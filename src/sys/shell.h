@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/path.h"
 #include "core/texts.h"
@@ -16,11 +17,17 @@ namespace ks {
 
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
-// Error: "Windows klasörü bulunamadı: {system error}".
+// Created when it is missing, as the shell does. Error: known_folder_not_found,
+// naming the folder.
 [[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder);
 
+// Every folder of the shell and the system the user's account has (Desktop,
+// Documents, the profile, the application-data roots, the Start menu folders,
+// the temporary folder, ...), as far as the system names them.
+[[nodiscard]] std::vector<Path> shell_folders();
+
 // Starts the program in its own folder and does not wait for it.
-// Error: "{program}: {system error}".
+// Error: path_error.
 [[nodiscard]] std::expected<void, std::string> launch_program(const Path& program,
                                                 std::span<const std::string> args);
 

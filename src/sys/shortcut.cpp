@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
@@ -46,7 +47,7 @@ std::expected<void, std::string> write_shortcut(const Path& shortcut,
   // Declared first so that it is undone last, after every interface is released.
   const ComApartment apartment;
   const auto failed = [&](HRESULT hr) -> std::expected<void, std::string> {
-    return std::unexpected("Kısayol oluşturulamadı (" + display(shortcut) + "): " + hresult_text(hr));
+    return std::unexpected(cannot_create_shortcut(display(shortcut), hresult_text(hr)));
   };
 
   // A failure here shows up as the save's own error below.

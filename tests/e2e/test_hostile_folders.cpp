@@ -151,16 +151,21 @@ TEST_F(HostileFolders, ReadOnlySetupLeavesAnUninstallerThatRemovesEverything) {
   SetFileAttributesW(setup.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(HostileFolders, TemporaryCopyGoesWhenAnotherSetupHoldsTheLock) {
+// The uninstaller ends only once its copy holds the lock, so a script's next
+// setup cannot slip in before the uninstall.
+TEST_F(HostileFolders, UninstallerCopyWaitsForTheSetupHoldingTheLock) {
   ASSERT_EQ(setup({"/S"}).exit_code, 0u);
-  const unique_handle lock(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));
+  unique_handle lock(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));
   ASSERT_TRUE(lock);
 
   const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}));
+  EXPECT_EQ(WaitForSingleObject(first.get(), 4000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(registered_at(default_dir));  // the other setup's turn: nothing done yet
+  lock.reset();
   ASSERT_EQ(WaitForSingleObject(first.get(), 60000), WAIT_OBJECT_0);
   EXPECT_EQ(exit_code(first.get()), 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_TRUE(wait_until([&] { return !fs::exists(temporary_copy_of(first.get())); }, 60s));
-  EXPECT_TRUE(registered_at(default_dir));  // the other setup's turn: nothing was done
 }
 
 TEST_F(HostileFolders, RelaunchedGivenToAnyOtherFileNeverDeletesIt) {

@@ -1,5 +1,5 @@
 // Start-up's roads that end before any work: a damaged manifest, another
-// setup holding the lock, a setup without payload.
+// setup holding the lock past the limit, a setup without payload.
 #include "e2e_support.h"
 
 namespace ks::test {
@@ -33,13 +33,38 @@ TEST_F(StartupRoads, DamagedManifestEndsWithStatusTwoAndShowsNothing) {
   expect_nothing_installed();
 }
 
-TEST_F(StartupRoads, SecondSetupWhileTheLockIsHeldDoesNothing) {
+// Another setup holds the lock (as an open window does) for longer than a
+// silent run waits: a second window gives way at once, and the silent runs
+// (an install, and an uninstall through its copy) end with status 1, having
+// done nothing, and the copy goes.
+TEST_F(StartupRoads, LockHeldBeyondTheSilentRunsLimit) {
+  const fs::path installed = join(default_dir.parent_path(), "Korvena Reza Eski");
+  ASSERT_EQ(setup({"/S", "/D=" + display(installed)}).exit_code, 0u);
   const unique_handle lock(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));
   ASSERT_TRUE(lock);
-  const Process run = setup({"/S"});
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exit_code, 0u);
-  expect_nothing_installed();
+
+  RunOptions briefly;
+  briefly.timeout = 20s;
+  const Process window = setup({}, briefly);
+  ASSERT_TRUE(window.finished);
+  EXPECT_EQ(window.exit_code, 0u);
+
+  const auto began = std::chrono::steady_clock::now();
+  const unique_handle install(start(setup_exe(), {"/S"}));
+  const unique_handle uninstall(start(uninstaller_path(installed), {"/UNINSTALL", "/S"}));
+  for (HANDLE process : {install.get(), uninstall.get()}) {
+    ASSERT_EQ(WaitForSingleObject(process, 150000), WAIT_OBJECT_0);
+    EXPECT_EQ(exit_code(process), 1u);
+  }
+  EXPECT_GE(elapsed_since(began), 60s);
+  EXPECT_FALSE(fs::exists(default_dir));
+  EXPECT_TRUE(fs::exists(join(installed, product.exe)));
+  EXPECT_TRUE(registered_at(installed));
+  const fs::path copy =
+      join(known_folder_temp(), "korvena-stok-kaldir-" + std::to_string(GetProcessId(uninstall.get())) + ".exe");
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(copy); }, 60s)) << display(copy);
+  std::error_code ignored;
+  fs::remove_all(installed, ignored);
 }
 
 TEST_F(StartupRoads, SilentRunWithoutPayloadDoesNothing) {

@@ -25,3 +25,14 @@ ks_add_container(${KS_E2E_PAYLOADS}/e2e-wrong-digest.ksp korvena-zari ${KS_E2E_S
 foreach(variant flipped-stream cut-stream wrong-digest)
   ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
 endforeach()
+
+# An update large enough to be caught half-way through its unpacking: the
+# sample application followed by copies of the demo setup.
+set(KS_E2E_LARGE_APP ${CMAKE_BINARY_DIR}/fixtures/e2e-large-app.exe)
+add_custom_command(OUTPUT ${KS_E2E_LARGE_APP}
+  COMMAND sh -c "cat \"$1\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" \"$2\" > \"$3\""
+          sh $<TARGET_FILE:korvena-zari> $<TARGET_FILE:korvena-setup-demo> ${KS_E2E_LARGE_APP}
+  DEPENDS korvena-zari korvena-setup-demo
+  VERBATIM)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-large.ksp ${KS_E2E_LARGE_APP} ${KS_E2E_SOUND_MANIFEST})
+ks_add_setup_executable(korvena-setup-e2e-large ${KS_E2E_PAYLOADS}/e2e-large.ksp)

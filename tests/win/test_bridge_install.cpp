@@ -123,6 +123,93 @@ TEST_F(BridgeInstall, ReadOnlyDataFilesAreRemovedToo) {
   EXPECT_FALSE(std::filesystem::exists(roaming));
 }
 
+// The host's own path of a file under Wine, for a host program to act on it.
+std::string unix_path_of(const std::filesystem::path& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!to_unix) return {};
+  char* unix_path = to_unix(path.c_str());
+  if (!unix_path) return {};
+  std::string text(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return text;
+}
+
+// Runs a program of the host, which Wine starts when given its path on the
+// host's drive; Wine splits its line at spaces alone, so no argument has one.
+void run_host(const wchar_t* program, const std::vector<std::string>& args) {
+  std::wstring line = program;
+  for (const auto& arg : args) {
+    ASSERT_EQ(arg.find(' '), std::string::npos) << arg;
+    line += L" " + to_wide(arg);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+  CloseHandle(started.hThread);
+  WaitForSingleObject(started.hProcess, 10000);
+  CloseHandle(started.hProcess);
+}
+
+// A symbolic link made in the prefix's file system by the host. Wine shows a
+// link to a file as that file, and one to a folder as a folder link; it
+// cannot remove either as a link, so the host removes them again.
+class HostLink {
+ public:
+  HostLink(const std::filesystem::path& target, const std::filesystem::path& link) : link_(unix_path_of(link)) {
+    run_host(L"Z:\\bin\\ln", {"-s", unix_path_of(target), link_});
+  }
+  ~HostLink() { run_host(L"Z:\\bin\\rm", {"-f", link_}); }
+  HostLink(const HostLink&) = delete;
+  HostLink& operator=(const HostLink&) = delete;
+
+ private:
+  std::string link_;
+};
+
+// "Remove my data" never deletes what a link in the data folder points to.
+TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
+  if (!GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"))
+    GTEST_SKIP() << "links are made through Wine's host file system";
+  HarnessSession session(test::harness_exe());
+  ASSERT_TRUE(session.call("install", install_args(dir_, false, false)).ok());
+  const auto outside_file = join(scratch_.path(), "belge.txt");
+  const auto outside_folder = join(scratch_.path(), "Belgeler");
+  test::write_text_file(outside_file, "kullanıcının");
+  std::filesystem::create_directories(outside_folder);
+  test::write_text_file(join(outside_folder, "rapor.txt"), "kullanıcının");
+
+  const auto roaming = *roaming_data_path(kProduct);
+  std::filesystem::create_directories(join(roaming, "alt"));
+  test::write_text_file(join(roaming, "envanter.db"), "veri");
+  test::write_text_file(join(roaming, "alt\\yedek.db"), "veri");
+  const auto file_link = join(roaming, "belge.txt");
+  const auto folder_link = join(roaming, "alt\\Belgeler");
+  const HostLink links[] = {{outside_file, file_link}, {outside_folder, folder_link}};
+  ASSERT_TRUE(std::filesystem::exists(file_link));
+  ASSERT_TRUE(std::filesystem::exists(join(folder_link, "rapor.txt")));
+
+  const auto uninstall = session.call("uninstall", uninstall_args(true, false));
+  EXPECT_EQ(test::read_text_file(outside_file), "kullanıcının");
+  EXPECT_EQ(test::read_text_file(join(outside_folder, "rapor.txt")), "kullanıcının");
+  EXPECT_FALSE(std::filesystem::exists(join(roaming, "envanter.db")));
+  EXPECT_FALSE(std::filesystem::exists(join(roaming, "alt\\yedek.db")));
+  // Left where the system cannot remove a link as a link, and then named.
+  if (!uninstall.ok()) {
+    EXPECT_EQ(uninstall.value()["code"], "FAILED");
+    const std::string message = uninstall.value()["message"].get<std::string>();
+    EXPECT_TRUE(message.starts_with("Veriler silinemedi (" + display(roaming) + "): ")) << message;
+    const auto names = [&](const std::filesystem::path& link) {
+      return message.ends_with(display(link) + " veri klasörünün dışını gösteren bir bağlantı; silinmedi.");
+    };
+    EXPECT_TRUE(names(file_link) || names(folder_link)) << message;
+  }
+  // The installation itself is gone either way.
+  EXPECT_FALSE(std::filesystem::exists(dir_));
+}
+
 // The folder comes from the page; one that is not a full path would land in the
 // harness's working folder and be registered as such.
 TEST_F(BridgeInstall, FolderThatIsNotAFullPathIsRefusedBeforeAnythingIsMade) {
@@ -132,6 +219,11 @@ TEST_F(BridgeInstall, FolderThatIsNotAFullPathIsRefusedBeforeAnythingIsMade) {
       {"rel", "Kurulum klasörü tam bir yol değil: rel"},
       {"", "Kurulum klasörü belirtilmemiş."},
   };
+  // Too deep for the files it would hold: refused the same way, naming the folder.
+  const std::string deep = display(scratch_.path()) + "\\" + std::string(250 - display(scratch_.path()).size(), 'd');
+  const auto deep_install = session.call("install", Json{{"dir", deep}, {"desktop", true}, {"closeApp", false}});
+  EXPECT_EQ(deep_install.answer["err"],
+            (Json{{"code", "FAILED"}, {"message", "Kurulum klasörünün yolu çok uzun: " + deep + ". Daha kısa bir yol seçin."}}));
   for (const auto& [dir, text] : cases) {
     const auto install = session.call("install", Json{{"dir", dir}, {"desktop", true}, {"closeApp", false}});
     EXPECT_EQ(install.answer["err"], (Json{{"code", "FAILED"}, {"message", text}})) << install.answer.dump();

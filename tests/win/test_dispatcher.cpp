@@ -66,6 +66,7 @@ class ScriptedBackend final : public Backend {
   JobResult outcome;
   std::expected<void, std::string> launched;
   bool hold_jobs = false;
+  bool throw_from_jobs = false;
 
   void release() {
     std::lock_guard lock(lock_);
@@ -85,6 +86,7 @@ class ScriptedBackend final : public Backend {
  private:
   JobResult run(const ProgressSink& progress) {
     for (int n = 1; n <= events; ++n) progress("files", n / static_cast<double>(events));
+    if (throw_from_jobs) throw std::runtime_error("job exploded");
     std::unique_lock lock(lock_);
     if (hold_jobs) release_.wait(lock, [&] { return released_; });
     return outcome;
@@ -135,6 +137,32 @@ TEST(Dispatcher, JobGoesOnWhenItsEventsCannotBeDelivered) {
   }  // the dispatcher waits for its tasks before it goes
   EXPECT_EQ(shell.messages.size(), 41u);
   EXPECT_EQ(shell.messages.back(), (Json{{"id", "a"}, {"err", {{"code", "FAILED"}, {"message", "disk full"}}}}));
+  EXPECT_FALSE(state.busy());
+}
+
+TEST(Dispatcher, AJobThatThrowsAnswersAndLetsTheNextOneIn) {
+  auto state = demo_state();
+  RecordingShell shell(state);
+  ThrowingDialog dialog;
+  ScriptedBackend backend;
+  backend.events = 0;
+  backend.throw_from_jobs = true;
+  Dispatcher dispatcher(state, backend, shell, dialog);
+
+  dispatcher.handle(R"({"id":1,"cmd":"uninstall","args":{"removeData":false,"closeApp":false}})");
+  ASSERT_TRUE(shell.wait_answers(1));
+  backend.throw_from_jobs = false;
+  dispatcher.handle(R"({"id":2,"cmd":"uninstall","args":{"removeData":false,"closeApp":false}})");
+  ASSERT_TRUE(shell.wait_answers(2));
+  dispatcher.wait_for_tasks();
+  EXPECT_EQ(shell.messages, (std::vector<Json>{
+                                Json{{"id", 1},
+                                     {"err",
+                                      {{"code", "FAILED"},
+                                       {"message", "Görev beklenmedik biçimde sona erdi: job exploded"}}}},
+                                Json{{"id", 2}, {"ok", nullptr}},
+                            }));
+  EXPECT_EQ(shell.busy_when_answered, (std::vector<bool>{false, false}));
   EXPECT_FALSE(state.busy());
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "main/runtime_check.h"
+#include "main/window/webview2/runtime_check.h"
 #include "sys/wide.h"
 #include "win_test_support.h"
 
@@ -86,7 +86,7 @@ class RuntimeCheck : public testing::Test {
   std::unique_ptr<test::ScratchDir> x86_, x64_;
 };
 
-TEST_F(RuntimeCheck, NothingAnywhereIsMissing) { EXPECT_FALSE(check_webview_runtime()); }
+TEST_F(RuntimeCheck, NothingAnywhereIsMissing) { EXPECT_FALSE(webview2::check_runtime()); }
 
 TEST_F(RuntimeCheck, EachRegistryPlaceAcceptsOnlyUsableStrings) {
   const std::wstring long_version = L"120.0.2210.91" + std::wstring(1500, L'5');  // beyond the first 2048 bytes
@@ -113,14 +113,14 @@ TEST_F(RuntimeCheck, EachRegistryPlaceAcceptsOnlyUsableStrings) {
       SCOPED_TRACE(std::string(place.name) + ": " + value.what);
       clear_places();
       write_value(place, value.type, value.data);
-      EXPECT_EQ(client_key_present(place.root, place.key), value.present);
-      EXPECT_EQ(check_webview_runtime(), value.present);
+      EXPECT_EQ(webview2::client_key_present({place.root, place.key, 0}), value.present);
+      EXPECT_EQ(webview2::check_runtime(), value.present);
     }
     SCOPED_TRACE(std::string(place.name) + ": REG_DWORD");
     clear_places();
     write_dword(place, 120);
-    EXPECT_FALSE(client_key_present(place.root, place.key));
-    EXPECT_FALSE(check_webview_runtime());
+    EXPECT_FALSE(webview2::client_key_present({place.root, place.key, 0}));
+    EXPECT_FALSE(webview2::check_runtime());
   }
 }
 
@@ -128,12 +128,12 @@ TEST_F(RuntimeCheck, AnUnusableValueDoesNotStopTheSearch) {
   write_value(kPlaces[0], REG_SZ, std::wstring(L"0.0.0.0\0", 8));
   write_dword(kPlaces[1], 1);
   write_value(kPlaces[2], REG_SZ, std::wstring(L"120.0.2210.91\0", 14));
-  EXPECT_TRUE(check_webview_runtime());
+  EXPECT_TRUE(webview2::check_runtime());
 
   clear_places();
   write_value(kPlaces[2], REG_SZ, std::wstring(L"0.0.0.0\0", 8));
   touch(application(*x64_) / L"120.0.2210.91" / L"msedgewebview2.exe");
-  EXPECT_TRUE(check_webview_runtime());
+  EXPECT_TRUE(webview2::check_runtime());
 }
 
 TEST_F(RuntimeCheck, KeyWithoutVersionValueIsAbsent) {
@@ -142,8 +142,8 @@ TEST_F(RuntimeCheck, KeyWithoutVersionValueIsAbsent) {
             ERROR_SUCCESS);
   RegSetValueExW(key, L"name", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   RegCloseKey(key);
-  EXPECT_FALSE(client_key_present(kPlaces[2].root, kPlaces[2].key));
-  EXPECT_FALSE(check_webview_runtime());
+  EXPECT_FALSE(webview2::client_key_present({kPlaces[2].root, kPlaces[2].key, 0}));
+  EXPECT_FALSE(webview2::check_runtime());
 }
 
 TEST_F(RuntimeCheck, FolderPlacesCountOnlyTheExecutableOneLevelDown) {
@@ -170,22 +170,22 @@ TEST_F(RuntimeCheck, FolderPlacesCountOnlyTheExecutableOneLevelDown) {
       std::filesystem::create_directories(target);
     else
       touch(target);
-    EXPECT_EQ(check_webview_runtime(), c.present);
+    EXPECT_EQ(webview2::check_runtime(), c.present);
   }
 }
 
 TEST_F(RuntimeCheck, UnsetVariablesAndUnlistableFoldersAreSkipped) {
   touch(application(*x64_) / L"120.0.2210.91" / L"msedgewebview2.exe");
   SetEnvironmentVariableW(L"ProgramFiles(x86)", nullptr);
-  EXPECT_TRUE(check_webview_runtime());
+  EXPECT_TRUE(webview2::check_runtime());
 
   // Application as a file cannot be listed: that place is simply not it.
   std::filesystem::create_directories(x86_->path() / L"Microsoft" / L"EdgeWebView");
   test::write_text_file(application(*x86_), "not a folder");
   SetEnvironmentVariableW(L"ProgramFiles(x86)", x86_->path().c_str());
-  EXPECT_TRUE(check_webview_runtime());
+  EXPECT_TRUE(webview2::check_runtime());
   SetEnvironmentVariableW(L"ProgramFiles", nullptr);
-  EXPECT_FALSE(check_webview_runtime());
+  EXPECT_FALSE(webview2::check_runtime());
 }
 
 // --- The prompt, shown by the real setup on a machine without the runtime ---

@@ -5,6 +5,7 @@
 
 #include "core/command_line.h"
 #include "sys/error_text.h"
+#include "sys/handle.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
 #include "win_test_support.h"
@@ -81,6 +82,29 @@ TEST(ErrorText, SystemTextsCarryTheirCodes) {
   EXPECT_TRUE(os_error_text(5).ends_with(". (os error 5)")) << os_error_text(5);
   EXPECT_TRUE(hresult_text(E_ACCESSDENIED).ends_with(" (0x80070005)")) << hresult_text(E_ACCESSDENIED);
   EXPECT_EQ(hresult_text(static_cast<HRESULT>(0x8EEE1234)), "0x8EEE1234");
+}
+
+TEST(ErrorText, OwnersKeepTheLastErrorAcrossTheirClose) {
+  const auto bogus = reinterpret_cast<HANDLE>(0x00FFFFF0);
+  // A close that fails sets an error of its own: what would hide the first one.
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  CloseHandle(bogus);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  {
+    const unique_handle event = own_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const unique_handle broken(bogus);
+    const unique_find find(bogus);
+    unique_localmem<wchar_t> memory(static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, 16)));
+    HKEY raw_key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &raw_key), ERROR_SUCCESS);
+    const unique_hkey key(raw_key);
+    const ComApartment apartment;
+    const unique_handle file = own_handle(CreateFileW(L"C:\\nowhere\\yok.txt", GENERIC_READ, 0, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_FALSE(file);
+  }
+  EXPECT_EQ(last_os_error_text(), os_error_text(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(OpenUrl, OnlyWebAddressesAreOpened) {

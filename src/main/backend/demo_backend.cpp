@@ -6,6 +6,7 @@
 
 #include "core/demo.h"
 #include "core/text.h"
+#include "core/texts.h"
 #include "core/version.h"
 #include "sys/wide.h"
 
@@ -72,7 +73,7 @@ std::expected<nlohmann::ordered_json, std::string> DemoBackend::setup_record(con
 JobResult DemoBackend::install(SetupState&, const InstallRequest& request, const ProgressSink& progress) {
   if (answers_app_running(request.close_app)) return std::unexpected(app_running_error());
   simulate_progress(progress, [](int n) { return demo::install_step(n); });
-  if (demo::simulates_failed_install(scenario_)) return std::unexpected(failed_error(std::string(demo::kErrorMessage)));
+  if (demo::simulates_failed_install(scenario_)) return std::unexpected(failed_error(demo_install_failure()));
   return {};
 }
 

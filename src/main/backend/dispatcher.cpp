@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/texts.h"
 #include "main/backend/folder_picker.h"
 #include "sys/handle.h"
 #include "sys/shell.h"
@@ -38,10 +39,6 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
 
 json command_error_json(const CommandError& error) {
   return json{{"code", error.code}, {"message", error.message}};
-}
-
-std::string task_failure_text(std::string_view what) {
-  return "Görev beklenmedik biçimde sona erdi: " + std::string(what);
 }
 
 }  // namespace
@@ -145,9 +142,9 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
         if (!*picked) return answer(id, nullptr);
         answer(id, **picked);
       } catch (const std::exception& e) {
-        reject(id, task_failure_text(e.what()));
+        reject(id, task_ended_unexpectedly(e.what()));
       } catch (...) {
-        reject(id, task_failure_text("bilinmeyen hata"));
+        reject(id, task_ended_unexpectedly(unknown_error()));
       }
     });
   }
@@ -166,34 +163,35 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 }
 
 void Dispatcher::start_job(const json& id, std::function<JobResult(const ProgressSink&)> job) {
-  if (!state_.try_begin_job()) return reject(id, command_error_json(failed_error("busy")));
+  SetupState::JobClaim claim = state_.begin_job();
+  if (!claim) return reject(id, command_error_json(failed_error("busy")));
 
   const ProgressSink progress = [this](std::string_view step, double value) {
     send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
   };
-  auto run = [this, id, job = std::move(job), progress] {
+  auto run = [this, id, job = std::move(job), progress, claim = std::move(claim)]() mutable {
     JobResult result;
     try {
       result = job(progress);
     } catch (const std::exception& e) {
-      result = std::unexpected(failed_error(task_failure_text(e.what())));
+      result = std::unexpected(failed_error(task_ended_unexpectedly(e.what())));
     } catch (...) {
-      result = std::unexpected(failed_error(task_failure_text("bilinmeyen hata")));
+      result = std::unexpected(failed_error(task_ended_unexpectedly(unknown_error())));
     }
     // Cleared before the answer, so the page may quit as soon as it has it.
-    state_.end_job();
+    claim.end();
     if (result) return answer(id, nullptr);
     reject(id, command_error_json(result.error()));
   };
   try {
     start_task(std::move(run));
   } catch (const std::exception& e) {
-    state_.end_job();
-    reject(id, command_error_json(failed_error(task_failure_text(e.what()))));
+    // The claim went with the task that could not start.
+    reject(id, command_error_json(failed_error(task_ended_unexpectedly(e.what()))));
   }
 }
 
-void Dispatcher::start_task(std::function<void()> task) {
+void Dispatcher::start_task(std::move_only_function<void()> task) {
   std::lock_guard lock(tasks_lock_);
   tasks_.emplace_back(std::move(task));
 }

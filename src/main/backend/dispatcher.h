@@ -35,7 +35,7 @@ class Dispatcher {
 
   void dispatch(const json& id, const std::string& command, const json& args);
   void start_job(const json& id, std::function<JobResult(const ProgressSink&)> job);
-  void start_task(std::function<void()> task);
+  void start_task(std::move_only_function<void()> task);
   void answer(const json& id, json ok);
   void reject(const json& id, json err);
   void send(const json& message);

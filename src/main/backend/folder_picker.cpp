@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include "core/text.h"
+#include "ops/locations.h"
 #include "sys/files.h"
+#include "sys/process.h"
 #include "sys/handle.h"
 #include "sys/wide.h"
 
@@ -58,6 +60,11 @@ std::expected<std::optional<std::string>, std::string> pick_install_dir(FolderDi
   if (!*picked) return std::optional<std::string>();
 
   const auto folder = install_folder_for(**picked, product.name);
+  // The same refusal the install would give, before the user goes on.
+  const auto setup_exe = running_executable_path();
+  if (!setup_exe) return std::unexpected(setup_exe.error());
+  if (auto target = check_install_target(product, folder, *setup_exe); !target)
+    return std::unexpected(target.error());
   if (!can_create_files_in(folder))
     return std::unexpected(std::string(text.folder_not_writable));
   return display(folder);

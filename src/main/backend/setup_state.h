@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -34,11 +35,28 @@ class SetupState {
   const Path& webview_data_dir() const { return webview_data_dir_; }
   bool demo() const { return demo_; }
 
+  // The one job's hold on the busy flag: it clears the flag when it goes, on
+  // every way out, or earlier through `end`. Empty when another job held it.
+  class JobClaim {
+   public:
+    JobClaim(JobClaim&& other) noexcept : busy_(std::exchange(other.busy_, nullptr)) {}
+    JobClaim& operator=(JobClaim&&) = delete;
+    ~JobClaim() { end(); }
+    explicit operator bool() const { return busy_ != nullptr; }
+    void end() {
+      if (busy_) std::exchange(busy_, nullptr)->store(false);
+    }
+
+   private:
+    friend SetupState;
+    explicit JobClaim(std::atomic<bool>* busy) : busy_(busy) {}
+    std::atomic<bool>* busy_;
+  };
+
   // A plain read, enough for the close guard: a close that races the end of a job may win.
   bool busy() const { return busy_.load(); }
-  // Admits one job at a time: false when another one holds the flag.
-  bool try_begin_job() { return !busy_.exchange(true); }
-  void end_job() { busy_.exchange(false); }
+  // Admits one job at a time.
+  [[nodiscard]] JobClaim begin_job() { return JobClaim(busy_.exchange(true) ? nullptr : &busy_); }
 
   [[nodiscard]] std::optional<Path> last_install_dir() const;
   void set_last_install_dir(const Path& dir);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/exit_status.h"
+#include "core/texts.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
 #include "main/window/webview2/handler.h"
@@ -23,8 +25,6 @@ constexpr UINT kShowAndFocus = WM_APP + 2;
 constexpr UINT kExit = WM_APP + 3;     // wparam: status
 constexpr UINT kFailure = WM_APP + 4;  // lparam: std::string*
 
-constexpr int kWindowFailureStatus = 101;
-constexpr int kEnvironmentAttempts = 3;
 constexpr COREWEBVIEW2_COLOR kWebViewBackground{255, GetRValue(kWindowBackground), GetGValue(kWindowBackground),
                                                 GetBValue(kWindowBackground)};
 
@@ -40,9 +40,8 @@ std::string take_text(LPARAM lparam) {
   return std::move(*owned);
 }
 
-bool retryable(HRESULT result) {
-  return result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && result != E_ABORT;
-}
+// A call that succeeded without handing over its object failed all the same.
+HRESULT with_object(HRESULT result, const void* object) { return SUCCEEDED(result) && !object ? E_POINTER : result; }
 
 }  // namespace
 
@@ -82,6 +81,12 @@ void PageWindow::exit(int status) { PostMessageW(window_, kExit, static_cast<WPA
 
 void PageWindow::fail(std::string text) { post_text(window_, kFailure, std::move(text)); }
 
+bool PageWindow::succeeded(HRESULT result, FailureText text) {
+  if (SUCCEEDED(result)) return true;
+  fail(text(hresult_text(result)));
+  return false;
+}
+
 std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case kPostToPage: {
@@ -101,7 +106,7 @@ std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARA
       return 0;
     case kFailure:
       failure_ = take_text(lparam);
-      status_ = kWindowFailureStatus;
+      status_ = static_cast<int>(ExitStatus::window_failed);
       DestroyWindow(window_);
       return 0;
     case WM_CLOSE:
@@ -131,45 +136,25 @@ void PageWindow::fit_web_view() {
 }
 
 std::expected<void, std::string> PageWindow::start_web_view(const Path& user_data_folder) {
-  user_data_folder_ = user_data_folder;
-  ++environment_attempts_;
-  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
-  handler.Attach(webview2::EnvironmentCompleted::create([this](HRESULT result, ICoreWebView2Environment* environment) {
-    on_environment(result, environment);
-    return S_OK;
-  }));
-  return webview2::create_environment(user_data_folder_, handler.Get());
+  return webview2::create_environment(
+      user_data_folder, [this](HRESULT result, ICoreWebView2Environment* environment) { on_environment(result, environment); });
 }
 
 void PageWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
-  if (FAILED(result) || !environment) {
-    if (FAILED(result) && retryable(result) && environment_attempts_ < kEnvironmentAttempts) {
-      if (auto again = start_web_view(user_data_folder_); !again) fail(again.error());
-      return;
-    }
-    fail("WebView2 ortamı oluşturulamadı: " + hresult_text(FAILED(result) ? result : E_POINTER));
-    return;
-  }
+  if (!succeeded(with_object(result, environment), web_view_environment_failed)) return;
   environment_ = environment;  // borrowed: the ComPtr takes its own reference
-  ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
-  handler.Attach(webview2::ControllerCompleted::create([this](HRESULT result, ICoreWebView2Controller* controller) {
+  const auto handler = webview2::ControllerCompleted::make([this](HRESULT result, ICoreWebView2Controller* controller) {
     on_controller(result, controller);
     return S_OK;
-  }));
-  if (const HRESULT created = environment_->CreateCoreWebView2Controller(window_, handler.Get()); FAILED(created))
-    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(created));
+  });
+  succeeded(environment_->CreateCoreWebView2Controller(window_, handler.Get()), web_view_not_created);
 }
 
 void PageWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
-  if (FAILED(result) || !controller) {
-    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(FAILED(result) ? result : E_POINTER));
-    return;
-  }
+  if (!succeeded(with_object(result, controller), web_view_not_created)) return;
   controller_ = controller;
-  if (const HRESULT got = controller_->get_CoreWebView2(&web_view_); FAILED(got) || !web_view_) {
-    fail("WebView2 görünümü oluşturulamadı: " + hresult_text(FAILED(got) ? got : E_POINTER));
-    return;
-  }
+  const HRESULT got = controller_->get_CoreWebView2(&web_view_);
+  if (!succeeded(with_object(got, web_view_.Get()), web_view_not_created)) return;
   configure_web_view();
 }
 
@@ -188,67 +173,47 @@ void PageWindow::configure_web_view() {
     settings->put_IsZoomControlEnabled(FALSE);
   }
 
-  if (const HRESULT confined = confine_to_page(); FAILED(confined)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(confined));
-    return;
-  }
+  if (!succeeded(confine_to_page(), web_view_page_not_connected)) return;
 
   EventRegistrationToken token;
-  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resources;
-  resources.Attach(webview2::WebResourceRequested::create(
+  const auto resources = webview2::WebResourceRequested::make(
       [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
         on_web_resource_requested(args);
         return S_OK;
-      }));
-  if (const HRESULT added = web_view_->add_WebResourceRequested(resources.Get(), &token); FAILED(added)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
-    return;
-  }
+      });
+  if (!succeeded(web_view_->add_WebResourceRequested(resources.Get(), &token), web_view_page_not_connected)) return;
   const std::wstring filter = to_wide(std::string(kPageOrigin) + "/*");
-  if (const HRESULT added = web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-      FAILED(added)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
+  if (!succeeded(web_view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
+                 web_view_page_not_connected))
     return;
-  }
 
-  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> messages;
-  messages.Attach(webview2::WebMessageReceived::create(
+  const auto messages = webview2::WebMessageReceived::make(
       [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
         on_web_message(args);
         return S_OK;
-      }));
-  if (const HRESULT added = web_view_->add_WebMessageReceived(messages.Get(), &token); FAILED(added)) {
-    fail("WebView2 sayfası bağlanamadı: " + hresult_text(added));
-    return;
-  }
+      });
+  if (!succeeded(web_view_->add_WebMessageReceived(messages.Get(), &token), web_view_page_not_connected)) return;
 
   // The bridge must be in place before the page's own script runs, so the page
   // is loaded only once the runtime has taken the script.
-  ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added;
-  added.Attach(webview2::ScriptAdded::create([this](HRESULT result, LPCWSTR) {
-    if (FAILED(result)) {
-      fail("WebView2 köprü betiği eklenemedi: " + hresult_text(result));
-      return S_OK;
-    }
-    if (const HRESULT navigated = web_view_->Navigate(to_wide(kStartPage).c_str()); FAILED(navigated))
-      fail("WebView2 sayfası açılamadı: " + hresult_text(navigated));
+  const auto added = webview2::ScriptAdded::make([this](HRESULT result, LPCWSTR) {
+    if (succeeded(result, web_view_bridge_not_added))
+      succeeded(web_view_->Navigate(to_wide(kStartPage).c_str()), web_view_page_not_opened);
     return S_OK;
-  }));
-  const HRESULT scripted =
-      web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get());
-  if (FAILED(scripted)) fail("WebView2 köprü betiği eklenemedi: " + hresult_text(scripted));
+  });
+  succeeded(web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get()),
+            web_view_bridge_not_added);
 }
 
 HRESULT PageWindow::confine_to_page() {
-  ComPtr<ICoreWebView2NavigationStartingEventHandler> navigations;
-  navigations.Attach(webview2::NavigationStarting::create(
+  const auto navigations = webview2::NavigationStarting::make(
       [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
         LPWSTR raw_uri = nullptr;
         const HRESULT got = args->get_Uri(&raw_uri);
         const unique_cotaskmem<wchar_t> uri(raw_uri);
         if (FAILED(got) || !uri || !is_page_address(from_wide(uri.get()))) args->put_Cancel(TRUE);
         return S_OK;
-      }));
+      });
   EventRegistrationToken token;
   if (const HRESULT added = web_view_->add_NavigationStarting(navigations.Get(), &token); FAILED(added)) return added;
   if (const HRESULT added = web_view_->add_FrameNavigationStarting(navigations.Get(), &token); FAILED(added))
@@ -256,12 +221,11 @@ HRESULT PageWindow::confine_to_page() {
 
   // Handled without a new window: nothing opens. The page's own link goes to
   // the browser through its command instead.
-  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_windows;
-  new_windows.Attach(webview2::NewWindowRequested::create(
+  const auto new_windows = webview2::NewWindowRequested::make(
       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
         args->put_Handled(TRUE);
         return S_OK;
-      }));
+      });
   return web_view_->add_NewWindowRequested(new_windows.Get(), &token);
 }
 

@@ -37,7 +37,7 @@ class PageWindow final : public WindowShell {
   void on_request(RequestHandler handler) { on_request_ = std::move(handler); }
 
   // Starts the web view with the page. A failure found later ends the event
-  // loop with status 101 and its text.
+  // loop with the status `window_failed` and its text.
   [[nodiscard]] std::expected<void, std::string> start_web_view(const Path& user_data_folder);
 
   struct Outcome {
@@ -54,7 +54,6 @@ class PageWindow final : public WindowShell {
  private:
   explicit PageWindow(BusyFlag busy);
   std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM lparam);
-  void request_environment();
   void on_environment(HRESULT result, ICoreWebView2Environment* environment);
   void on_controller(HRESULT result, ICoreWebView2Controller* controller);
   void configure_web_view();
@@ -63,6 +62,10 @@ class PageWindow final : public WindowShell {
   // Keeps the view on the page: foreign navigations and new windows are refused.
   [[nodiscard]] HRESULT confine_to_page();
   void fail(std::string text);
+  using FailureText = std::string (*)(std::string_view error);
+  // The checked call of every step that starts the web view: a failed step
+  // ends the window with `text` of its error. True when the step succeeded.
+  bool succeeded(HRESULT result, FailureText text);
   void fit_web_view();
 
   const BusyFlag busy_;
@@ -70,8 +73,6 @@ class PageWindow final : public WindowShell {
   bool destroyed_ = false;
   MessageHook hook_;
   RequestHandler on_request_;
-  Path user_data_folder_;
-  int environment_attempts_ = 0;
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
   Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
   Microsoft::WRL::ComPtr<ICoreWebView2> web_view_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
+#include "core/texts.h"
 #include "main/backend/backend.h"
 #include "main/backend/dispatcher.h"
 #include "main/backend/setup_state.h"
@@ -22,7 +23,7 @@ namespace {
 
 // A windowed program has no console; the text goes wherever standard error was sent.
 [[noreturn]] void end_with_window_failure(const std::string& error) {
-  const std::string line = "kurulum penceresi açılamadı: " + error + "\n";
+  const std::string line = window_not_opened(error) + "\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   ExitProcess(static_cast<UINT>(ExitStatus::window_failed));

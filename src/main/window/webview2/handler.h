@@ -1,6 +1,8 @@
 #pragma once
 // A completion or event handler for the runtime: one function behind the
 // interface's single Invoke, with its own reference count.
+#include <wrl/client.h>
+
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -16,6 +18,12 @@ class Handler final : public Interface {
 
   // Starts with one reference, which the caller's ComPtr takes over.
   static Interface* create(Function function) { return new Handler(std::move(function)); }
+  // The same, its one reference held by the pointer returned.
+  static Microsoft::WRL::ComPtr<Interface> make(Function function) {
+    Microsoft::WRL::ComPtr<Interface> owned;
+    owned.Attach(create(std::move(function)));
+    return owned;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;

@@ -1,23 +1,26 @@
 #include "main/window/webview2/loader.h"
 
+#include <wrl/client.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/texts.h"
+#include "main/window/webview2/handler.h"
+#include "main/window/webview2/runtime_places.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
-#include "sys/process.h"
 #include "sys/registry.h"
 #include "sys/wide.h"
 
 namespace ks::webview2 {
 namespace {
 
-constexpr wchar_t kClientStateKey[] =
-    L"Software\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr std::array<int, 4> kOldestUsableVersion{86, 0, 616, 0};
 constexpr int kCreationAttempts = 3;
 
@@ -47,9 +50,9 @@ std::optional<std::array<int, 4>> usable_version(const Path& folder) {
   return version;
 }
 
-// The version folder registered under `root`, when it is usable.
-std::optional<Path> registered_version_folder(HKEY root) {
-  const unique_hkey key = open_key_for_reading(root, kClientStateKey, KEY_WOW64_32KEY);
+// The version folder registered at `place`, when it is usable.
+std::optional<Path> registered_version_folder(const RegistryPlace& place) {
+  const unique_hkey key = open_key_for_reading(place.root, place.path, place.view);
   if (!key) return std::nullopt;
   auto folder_text = read_string_value(key.get(), L"EBWebView");
   if (!folder_text || folder_text->empty()) return std::nullopt;
@@ -59,12 +62,10 @@ std::optional<Path> registered_version_folder(HKEY root) {
   return folder;
 }
 
-// The usable version folders of a runtime installed under Program Files, newest first.
-std::vector<Path> installed_version_folders(const wchar_t* program_files_variable) {
-  const auto root = environment_variable(program_files_variable);
-  if (!root) return {};
+// The usable version folders of a runtime installed in an Application folder, newest first.
+std::vector<Path> installed_version_folders(const Path& application) {
   std::vector<std::pair<std::array<int, 4>, Path>> found;
-  for (auto& folder : subfolders(join(Path(*root), "Microsoft\\EdgeWebView\\Application")))
+  for (auto& folder : subfolders(application))
     if (const auto version = usable_version(folder)) found.emplace_back(*version, std::move(folder));
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<Path> folders;
@@ -72,24 +73,52 @@ std::vector<Path> installed_version_folders(const wchar_t* program_files_variabl
   return folders;
 }
 
-Path runtime_dll_in(const Path& version_folder) {
-  return join(version_folder, "EBWebView\\x64\\EmbeddedBrowserWebView.dll");
-}
-
 bool retryable(HRESULT result) {
   return result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && result != E_ABORT;
+}
+
+// One request for an environment. A start that fails at once and an answer
+// that reports a failure count alike against the same attempts.
+struct EnvironmentRequest {
+  CreateEnvironmentFunction create;
+  std::wstring user_data_folder;
+  EnvironmentCreated created;
+  int attempts = 0;
+};
+
+bool may_try_again(const EnvironmentRequest& request, HRESULT result) {
+  return FAILED(result) && retryable(result) && request.attempts < kCreationAttempts;
+}
+
+// Asks the runtime, again at once while its start fails in a way that may
+// pass; the result of the last start.
+HRESULT start(const std::shared_ptr<EnvironmentRequest>& request) {
+  HRESULT result = E_FAIL;
+  do {
+    ++request->attempts;
+    const auto handler = EnvironmentCompleted::make([request](HRESULT answer, ICoreWebView2Environment* environment) {
+      if (!may_try_again(*request, answer)) {
+        request->created(answer, environment);
+      } else if (const HRESULT again = start(request); FAILED(again)) {
+        request->created(again, nullptr);
+      }
+      return S_OK;
+    });
+    result = request->create(true, 0, request->user_data_folder.c_str(), nullptr, handler.Get());
+  } while (may_try_again(*request, result));
+  return result;
 }
 
 }  // namespace
 
 std::expected<Path, std::string> find_runtime_dll() {
   std::vector<Path> candidates;
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
-    if (auto folder = registered_version_folder(root)) candidates.push_back(runtime_dll_in(*folder));
-  for (const wchar_t* variable : {L"ProgramFiles(x86)", L"ProgramFiles"})
-    for (const auto& folder : installed_version_folders(variable)) candidates.push_back(runtime_dll_in(folder));
+  for (const auto& place : client_state_keys())
+    if (auto folder = registered_version_folder(place)) candidates.push_back(runtime_dll_in(*folder));
+  for (const auto& application : application_folders())
+    for (const auto& folder : installed_version_folders(application)) candidates.push_back(runtime_dll_in(folder));
   if (candidates.empty())
-    return std::unexpected(std::string("Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil"));
+    return std::unexpected(runtime_folder_not_registered());
   // A stale registration must not hide a runtime that is there; with none
   // there, the first one is named in the error.
   for (const auto& dll : candidates)
@@ -97,26 +126,21 @@ std::expected<Path, std::string> find_runtime_dll() {
   return candidates.front();
 }
 
-std::expected<void, std::string> create_environment(const Path& user_data_folder,
-                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+std::expected<void, std::string> create_environment(const Path& user_data_folder, EnvironmentCreated created) {
   auto dll_path = find_runtime_dll();
   if (!dll_path) return std::unexpected(dll_path.error());
   // Never freed: the runtime keeps threads inside it for the life of the process.
   // Its own folder for the libraries it needs, then the system folder; never ours.
   const HMODULE dll = LoadLibraryExW(dll_path->c_str(), nullptr,
                                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!dll) return std::unexpected(display(*dll_path) + " yüklenemedi (" + last_os_error_text() + ")");
+  if (!dll) return std::unexpected(runtime_not_loaded(display(*dll_path), last_os_error_text()));
   const auto create = reinterpret_cast<CreateEnvironmentFunction>(
       reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
   if (!create)
-    return std::unexpected(display(*dll_path) + " bir WebView2 çalışma ortamı değil (" + last_os_error_text() + ")");
+    return std::unexpected(not_a_runtime(display(*dll_path), last_os_error_text()));
 
-  HRESULT result = E_FAIL;
-  for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
-    result = create(true, 0, user_data_folder.c_str(), nullptr, handler);
-    if (SUCCEEDED(result) || !retryable(result)) break;
-  }
-  if (FAILED(result)) return std::unexpected("WebView2 ortamı oluşturulamadı: " + hresult_text(result));
+  auto request = std::make_shared<EnvironmentRequest>(create, user_data_folder.native(), std::move(created));
+  if (const HRESULT result = start(request); FAILED(result)) return std::unexpected(web_view_environment_failed(hresult_text(result)));
   return {};
 }
 

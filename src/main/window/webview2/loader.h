@@ -2,6 +2,7 @@
 // Starts the WebView2 runtime installed on the machine without the vendor's
 // loader library: finds the runtime's browser DLL and asks it for an environment.
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "core/path.h"
@@ -15,10 +16,14 @@ namespace ks::webview2 {
 // a usable four-part version are skipped.
 [[nodiscard]] std::expected<Path, std::string> find_runtime_dll();
 
+using EnvironmentCreated = std::function<void(HRESULT result, ICoreWebView2Environment* environment)>;
+
 // Asks the runtime for an environment whose profile lives in `user_data_folder`;
-// `handler` receives it on this thread's message loop. A failed start is
-// retried a few times; the error is the last failure's text.
+// `created` receives the answer on this thread's message loop. The one retry
+// policy: a failure that may pass, whether of the start itself or reported in
+// its answer, is tried again, up to three attempts in all; `created` then
+// has the last answer. Error: the text of a start that failed at once.
 [[nodiscard]] std::expected<void, std::string> create_environment(const Path& user_data_folder,
-                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+                                                                  EnvironmentCreated created);
 
 }  // namespace ks::webview2
