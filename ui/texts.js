@@ -27,6 +27,7 @@ const TEXTS = (() => {
 
   return {
     tr: {
+      docTitle: 'Korvena Reza Zavivedi',
       barTitle: 'Korvena Reza · Kurulum',
       barTitleUn: 'Korvena Reza · Kaldırma',
       minimize: 'Simge durumuna küçült',
@@ -102,6 +103,7 @@ const TEXTS = (() => {
       },
     },
     en: {
+      docTitle: 'Korvena Dazed Setup',
       barTitle: 'Korvena Dazed · Setup',
       barTitleUn: 'Korvena Dazed · Uninstall',
       minimize: 'Minimize',
