@@ -27,6 +27,7 @@ const NUMBER_LOCALE = { tr: 'tr-TR', en: 'en-US' };
 const TEXTS = (() => {
   return {
     tr: {
+      docTitle: '{name} Zavivedi',
       barTitle: '{name} · Kurulum',
       barTitleUn: '{name} · Kaldırma',
       minimize: 'Simge durumuna küçült',
@@ -104,6 +105,7 @@ const TEXTS = (() => {
       },
     },
     en: {
+      docTitle: '{name} Setup',
       barTitle: '{name} · Setup',
       barTitleUn: '{name} · Uninstall',
       minimize: 'Minimize',

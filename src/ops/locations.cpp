@@ -165,11 +165,11 @@ std::optional<Path> uninstall_dir(const std::optional<Path>& dir_option, const P
   return std::nullopt;
 }
 
-std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<std::string>& dir_option,
+std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<Path>& dir_option,
                                                             const Product& product) {
   ResolvedDir resolved{{}, read_installed(product)};
   if (dir_option) {
-    resolved.dir = path_from_text(*dir_option);
+    resolved.dir = *dir_option;
     if (auto checked = check_path_form(resolved.dir); !checked) return std::unexpected(checked.error());
   } else if (resolved.installed) {
     resolved.dir = resolved.installed->dir;
