@@ -1,6 +1,8 @@
 // Measures the verified unpacking against its two parts on the same input:
-// Brotli decoding alone and the system's SHA-256 alone. Prints ratios, so the
-// figures mean the same on a fast or a slow machine.
+// Brotli decoding alone and the system's SHA-256 alone: against the slower of
+// them ("x slower", the limit were the two to run side by side) and against
+// their sum. Prints ratios, so the figures mean the same on a fast or a slow
+// machine.
 //   ks-extract-bench <container.ksp>...            timing table
 //   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints private bytes before and at the peak
 #include <windows.h>
@@ -104,11 +106,13 @@ int peak_mode(const wchar_t* container, const wchar_t* dir) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"--peak") return peak_mode(argv[2], argv[3]);
+  // Best of 5: a busy machine spoils single runs.
+  const int runs = 5;
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
 
-  std::printf("%-28s %10s %10s %10s %10s %9s %9s\n", "container", "size MB", "decode s", "hash s", "extract s",
-              "x decode", "x d+h");
+  std::printf("%-28s %8s %9s %9s %10s %9s %9s %9s %9s\n", "container", "size MB", "decode s", "hash s",
+              "extract s", "x decode", "x hash", "x slower", "x d+h");
   for (int i = 1; i < argc; ++i) {
     MappedFile file(argv[i]);
     auto payload = ks::read_payload_from({file.view, file.size});
@@ -119,16 +123,21 @@ int wmain(int argc, wchar_t** argv) {
     const ks::Payload& p = **payload;
     std::vector<std::uint8_t> chunk(262144);
 
+    // The decoded bytes, kept once for the hash alone; the timed decoding keeps nothing.
     std::vector<std::uint8_t> decoded;
-    const double decode = best_seconds(3, [&] {
-      decoded.clear();
+    {
       ks::BrotliChunkReader reader(p.stream);
       while (auto n = reader.read(chunk)) {
         if (*n == 0) break;
         if (decoded.size() < p.product.size) decoded.insert(decoded.end(), chunk.begin(), chunk.begin() + *n);
       }
+    }
+    const double decode = best_seconds(runs, [&] {
+      ks::BrotliChunkReader reader(p.stream);
+      while (auto n = reader.read(chunk))
+        if (*n == 0) break;
     });
-    const double hash = best_seconds(3, [&] {
+    const double hash = best_seconds(runs, [&] {
       auto sha = ks::Sha256::start();
       for (std::size_t at = 0; at < decoded.size(); at += chunk.size())
         (void)sha->update(std::span(decoded).subspan(at, std::min(chunk.size(), decoded.size() - at)));
@@ -136,7 +145,7 @@ int wmain(int argc, wchar_t** argv) {
     });
     const auto target = ks::join(temp, "ks-bench.exe.yeni");
     bool ok = true;
-    const double extract = best_seconds(3, [&] { ok = ok && ks::extract_executable(p, target, ks::ignore_progress); });
+    const double extract = best_seconds(runs, [&] { ok = ok && ks::extract_executable(p, target, ks::ignore_progress); });
     DeleteFileW(target.c_str());
     if (!ok) {
       std::printf("%ls: extraction failed\n", argv[i]);
@@ -144,8 +153,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring name(argv[i]);
     name = name.substr(name.find_last_of(L"\\/") + 1);
-    std::printf("%-28ls %10.2f %10.3f %10.3f %10.3f %9.2f %9.2f\n", name.c_str(), p.product.size / 1048576.0, decode,
-                hash, extract, extract / decode, extract / (decode + hash));
+    std::printf("%-28ls %8.2f %9.3f %9.3f %10.3f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(),
+                p.product.size / 1048576.0, decode, hash, extract, extract / decode, extract / hash,
+                extract / std::max(decode, hash), extract / (decode + hash));
   }
   return 0;
 }
