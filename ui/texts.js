@@ -24,6 +24,10 @@ const LANGUAGES = ['tr', 'en'];
 
 const NUMBER_LOCALE = { tr: 'tr-TR', en: 'en-US' };
 
+// What the page says of a product that gives no texts of its own, in every language: its
+// name and no claims (the product's own texts replace these, see textsFor).
+const UNCLAIMED = { name: '{name}', tagline: '', fact1: '', fact2: '', fact3: '', fact4: '' };
+
 const TEXTS = (() => {
   return {
     tr: {
@@ -32,12 +36,7 @@ const TEXTS = (() => {
       barTitleUn: '{name} · Kaldırma',
       minimize: 'Simge durumuna küçült',
       close: 'Kapat',
-      name: '{name}',
-      tagline: '',
-      fact1: '',
-      fact2: '',
-      fact3: '',
-      fact4: '',
+      ...UNCLAIMED,
       install: 'Kur',
       update: 'Güncelle',
       reinstall: 'Yeniden kur',
@@ -110,12 +109,7 @@ const TEXTS = (() => {
       barTitleUn: '{name} · Uninstall',
       minimize: 'Minimize',
       close: 'Close',
-      name: '{name}',
-      tagline: '',
-      fact1: '',
-      fact2: '',
-      fact3: '',
-      fact4: '',
+      ...UNCLAIMED,
       install: 'Install',
       update: 'Update',
       reinstall: 'Reinstall',
