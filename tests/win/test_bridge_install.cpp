@@ -4,6 +4,7 @@
 
 
 #include "harness_session.h"
+#include "machine_support.h"
 #include "main/backend/setup_state.h"
 #include "ops/locations.h"
 #include "product_traces.h"
@@ -338,7 +339,9 @@ class RunningApp {
  public:
   RunningApp(const std::filesystem::path& exe, bool ignore_close = false)
       : process_(test::start(exe, {}, {.env = {{L"KS_SAMPLE_IGNORE_CLOSE", ignore_close ? L"1" : L"0"}}})) {
-    Sleep(1500);  // let it create its window
+    // Running as the setup sees it: started, with its window up (slow on a busy machine).
+    EXPECT_TRUE(test::wait_until([&] { return test::has_visible_window(GetProcessId(process_)); },
+                                 std::chrono::seconds(30)));
   }
   ~RunningApp() {
     if (process_) {
