@@ -10,4 +10,4 @@ ExternalProject_Add(ks_native_tools
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD OFF
-  BUILD_BYPRODUCTS ${KS_PACK} ${KS_TOOLS_DIR}/ks-embed ${KS_TOOLS_DIR}/ks-icon ${KS_TOOLS_DIR}/ks-dictionary)
+  BUILD_BYPRODUCTS ${KS_PACK} ${KS_TOOLS_DIR}/ks-embed ${KS_TOOLS_DIR}/ks-dictionary)

@@ -12,9 +12,16 @@ function(ks_add_container output app)
   else()
     set(app_file ${app})
   endif()
+  # A texts file is an input like the application.
+  list(FIND ARGN --texts at)
+  set(texts_file)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET ARGN ${at} texts_file)
+  endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${KS_PACK} --exe ${app_file} --output ${output} ${ARGN}
-    DEPENDS ${app} ks_native_tools
+    DEPENDS ${app} ks_native_tools ${texts_file}
     VERBATIM)
   get_filename_component(stem ${output} NAME_WE)
   add_custom_target(ks_container_${stem} DEPENDS ${output})
@@ -23,7 +30,8 @@ endfunction()
 
 ks_add_container(${KS_SAMPLE_CONTAINER} korvena-zari
   --name "Korvena Reza" --version ${PROJECT_VERSION} --exe-name korvena-zari.exe
-  --identifier com.davozaroruz.zari --publisher DavozarOruz --url ${KS_PRODUCT_URL})
+  --identifier com.davozaroruz.zari --publisher DavozarOruz --url ${KS_PRODUCT_URL}
+  --name-en "Korvena Dazed" --texts ${KS_OWN_PRODUCT_TEXTS})
 
 ks_add_setup_executable(korvena-setup "${KS_PAYLOAD}")
 # The demo setup: no payload, the page simulates every situation.

@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.back() += unit;
   }
   const ks::Switches sw = ks::parse_switches(args);
-  if (sw.dir && sw.dir->find('\0') != std::string::npos) __builtin_trap();
+  if (sw.dir && sw.dir->native().find(L'\0') != std::wstring::npos) __builtin_trap();
   return 0;
 }

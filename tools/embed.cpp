@@ -4,7 +4,8 @@
 //   ks-embed <output.cpp> <csp file> <bridge script> <page folder> <file>...
 //
 // Each <file> is a path below <page folder> ("fonts/x.woff2") and is served as
-// "/" followed by that path.
+// "/" followed by that path; "icon.svg=/elsewhere/x.svg" serves a file from
+// elsewhere under that path (a vendor's icon).
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -53,8 +54,11 @@ int main(int argc, char** argv) try {
       "namespace ks {\nnamespace {\n\n";
   std::string table = "constexpr EmbeddedPageFile kFiles[] = {\n";
   for (int i = 5; i < argc; ++i) {
-    const std::string relative = argv[i];
-    const std::string data = read_file(root + "/" + relative);
+    const std::string argument = argv[i];
+    const auto equals = argument.find('=');
+    const std::string relative = argument.substr(0, equals);
+    const std::string data =
+        read_file(equals == std::string::npos ? root + "/" + relative : argument.substr(equals + 1));
     const std::string name = "kFile" + std::to_string(i - 5);
     const std::string compressed = ks_tools::brotli_compress(data);
     source += byte_array(name, compressed);

@@ -26,6 +26,8 @@ namespace {
 const char* kUsage = R"(usage: ks-pack --exe FILE --output FILE [options]
   --name TEXT --version TEXT --exe-name TEXT --identifier TEXT --publisher TEXT --url TEXT
                       manifest members (strings)
+  --name-en TEXT      the English display name (member "nameEn"; left out when not given)
+  --texts FILE        the product's own page texts, a JSON object per language (member "texts")
   --size JSON         the size member as raw JSON text (default: the executable's size)
   --sha256 TEXT       the digest member (default: the executable's SHA-256, lower case)
   --omit MEMBER       leave a member out (repeatable)
@@ -53,7 +55,9 @@ std::string sha256_hex(const std::string& data) {
 }
 
 // The option that sets a manifest member, for error texts a vendor can act on.
-std::string option_of(const std::string& member) { return member == "exe" ? "--exe-name" : "--" + member; }
+std::string option_of(const std::string& member) {
+  return member == "exe" ? "--exe-name" : member == "nameEn" ? "--name-en" : "--" + member;
+}
 
 // The reader names the member at fault in quotes ("missing member \"exe\"").
 std::string member_in(const std::string& fault) {
@@ -121,6 +125,19 @@ int main(int argc, char** argv) try {
       if (manifest.size() > 1) manifest += ",";
       manifest += nlohmann::json(key).dump() + ":";
       manifest += (std::string(key) == "size" || std::string(key) == "sha256") ? value : nlohmann::json(value).dump();
+    }
+    const auto comma = [&] { return manifest.size() > 1 ? "," : ""; };
+    if (opt.count("name-en")) manifest += comma() + std::string("\"nameEn\":") + nlohmann::json(opt["name-en"]).dump();
+    if (opt.count("texts")) {
+      // Re-written compactly: the manifest carries the texts, not the file's layout.
+      nlohmann::ordered_json texts;
+      try {
+        texts = nlohmann::ordered_json::parse(ks_tools::read_file(opt["texts"]));
+      } catch (const nlohmann::json::parse_error& e) {
+        std::cerr << "ks-pack: --texts \"" << opt["texts"] << "\" is not valid JSON: " << e.what() << "\n";
+        return 1;
+      }
+      manifest += comma() + std::string("\"texts\":") + texts.dump();
     }
     if (opt.count("extra")) manifest += (manifest.size() > 1 ? "," : "") + opt["extra"];
     manifest += "}";

@@ -11,13 +11,23 @@
   const FILL_LIMIT_MS = 1500;
   const FOCUS_DELAY_MS = 60;
   const RING_LENGTH = 339.3;
+  const EASING = 0.16;
 
   const RELATIONS = ['fresh', 'upgrade', 'same', 'newer'];
-  const PRIMARY = { welcome: 'go', options: 'go2', running: 'closeGo', done: 'open', error: 'retry', uninstall: 'unGo' };
+  // Where the focus goes when a screen opens: the first of its list that is shown. The primary
+  // button, so that Enter runs it; it is described by the screen's title and reason, and the
+  // progress bars are named by theirs, so a screen reader reads what the screen says.
+  const FOCUS = {
+    welcome: ['go'], options: ['go2'], running: ['closeGo'], progress: ['pBar'],
+    done: ['open', 'finish'], error: ['retry'], uninstall: ['unGo'], passive: ['mProgress'],
+  };
 
   const $ = (id) => document.getElementById(id);
   const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const ignore = () => {};
+  const shown = (el) => el !== null && el.getClientRects().length > 0;
+  // With reduced motion the progress jumps to each value instead of easing towards it.
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
   const hostBridge = window.ksBridge || null;
   const bridge = hostBridge || previewBridge();
@@ -37,7 +47,8 @@
     passiveFailure: null,
     picking: false,
     focusTimer: 0,
-    progress: { shown: 0, target: 0, pendingDone: null, draw: null, whenFull: [] },
+    jobOrigin: null,
+    progress: { shown: 0, target: 0, pendingDone: null, spoken: null, draw: null, whenFull: [] },
   };
 
   // Plain text of any rejection value; objects without a message are shown as JSON rather than "[object Object]".
@@ -69,8 +80,9 @@
   }
 
   function applyLanguage() {
-    const t = state.t = TEXTS[state.lang];
+    const t = state.t = textsFor(state.lang, state.setup.product);
     document.documentElement.lang = state.lang;
+    document.title = t.docTitle;
     for (const el of document.querySelectorAll('[data-t]')) {
       const text = t[el.dataset.t];
       if (typeof text === 'string') el.textContent = text;
@@ -99,7 +111,10 @@
     $('wSub').textContent = {
       fresh: t.tagline, upgrade: t.upgradeSub, same: t.sameSub, newer: t.newerSub(installedVersion()),
     }[rel];
-    $('facts').hidden = rel !== 'fresh';
+    // A product without a tagline or facts shows none, rather than empty lines.
+    $('wSub').hidden = !$('wSub').textContent;
+    for (const fact of $('facts').children) fact.hidden = !fact.textContent.trim();
+    $('facts').hidden = rel !== 'fresh' || !$('facts').textContent.trim();
     $('go').textContent = { fresh: t.install, upgrade: t.update, same: t.open, newer: t.close }[rel];
     $('alt').hidden = rel !== 'same' && rel !== 'newer';
     $('alt').textContent = rel === 'newer' ? t.installAnyway : t.reinstall;
@@ -142,13 +157,17 @@
     $('mDetail').textContent = failed ? state.passiveFailure : '';
     $('mErr').hidden = !failed;
 
+    $('site').textContent = t.siteLabel;
+
     let meta = `${t.version} ${setup.product.version}`;
     if (!uninstallMode) meta += ` · ${formatSize(setup.product.size)}`;
     if (setup.demo) meta += ` · ${t.demo}`;
     $('meta').textContent = meta;
   }
 
-  function show(name) {
+  // `returnTo`: the control to focus instead of the screen's own, when it is shown (the user
+  // comes back to where they left).
+  function show(name, returnTo = null) {
     state.screen = name;
     for (const section of document.querySelectorAll('section[data-screen]')) {
       section.classList.toggle('on', section.dataset.screen === name);
@@ -158,9 +177,48 @@
     $('lang').disabled = locked;
     clearTimeout(state.focusTimer);
     state.focusTimer = setTimeout(() => {
-      const button = PRIMARY[name] && $(PRIMARY[name]);
-      if (button && !button.hidden && state.screen === name) button.focus({ preventScroll: true });
+      if (state.screen === name) focusFirst([returnTo, ...FOCUS[name]]);
     }, FOCUS_DELAY_MS);
+  }
+
+  // Focus scrolls a screen only when it does not fit (larger text); the window itself never moves.
+  function focusFirst(ids) {
+    const target = ids.map((id) => id && $(id)).find((el) => el && shown(el));
+    if (target) target.focus();
+  }
+
+  // Read out politely by screen readers, after what they are saying.
+  function announce(text) {
+    $('live').textContent = text;
+  }
+
+  // A screen whose content does not fit between the title bar and the footer (larger text, a
+  // zoomed view) becomes a scrolling box. One that fits stays an ordinary box, so that nothing
+  // drawn beyond its edges (glows, focus rings) is cut off. Checked a frame after a size
+  // changes, so the switch itself does not feed back into the observer.
+  function watchFit() {
+    const sections = [...document.querySelectorAll('section[data-screen]')];
+    let pending = false;
+    const check = () => {
+      pending = false;
+      for (const section of sections) {
+        const scrolls = section.classList.contains('scrolls');
+        const over = section.scrollHeight > section.clientHeight + 1 || section.scrollWidth > section.clientWidth + 1;
+        // A scrolling box that would now fit without scrolling gives it up.
+        if (!scrolls && over) section.classList.add('scrolls');
+        else if (scrolls && !over) section.classList.remove('scrolls');
+      }
+    };
+    const observer = new ResizeObserver(() => {
+      if (!pending) {
+        pending = true;
+        requestAnimationFrame(check);
+      }
+    });
+    for (const section of sections) {
+      observer.observe(section);
+      for (const el of section.querySelectorAll('*')) if (el instanceof HTMLElement) observer.observe(el);
+    }
   }
 
   // Progress display
@@ -170,6 +228,7 @@
     p.shown = 0;
     p.target = 0;
     p.pendingDone = null;
+    p.spoken = null;
     // Drawn at once: a retried job must not show the last job's value for a frame.
     if (p.draw) p.draw();
   }
@@ -191,8 +250,14 @@
   }
 
   function writeStep(text) {
+    const p = state.progress;
     $('pStep').textContent = text;
     $('mStep').textContent = text;
+    // Each step once, not every event of it.
+    if (p.spoken !== text) {
+      p.spoken = text;
+      announce(text);
+    }
   }
 
   // One animation step: ease towards the target, release the held "done" text once the ring is
@@ -229,6 +294,7 @@
     const pPct = textNode($('pPct'));
     const mPct = textNode($('mPct'));
     const bar = $('mBar');
+    const bars = [$('pBar'), $('mProgress')];
     let drawnShown = -1;
     let drawnPct = -1;
 
@@ -243,11 +309,13 @@
         drawnPct = pct;
         pPct.data = mPct.data = `${pct}%`;
         bar.style.width = `${pct}%`;
+        // For screen readers; the step line describes the bars.
+        for (const el of bars) el.setAttribute('aria-valuenow', String(pct));
       }
     };
 
     const frame = () => {
-      advanceProgress(p, 0.16);
+      advanceProgress(p, reducedMotion.matches ? 1 : EASING);
       p.draw();
       requestAnimationFrame(frame);
     };
@@ -292,14 +360,17 @@
       state.doneKind = doneKind;
       render();
       show('done');
+      announce($('dTitle').textContent);
     } else if (result.code === 'APP_RUNNING') {
       state.pendingAfterClose = () => again(true);
       show('running');
+      announce(state.t.runTitle);
     } else {
       state.errorDetail = result.message;
       state.retry = () => again(closeApp);
       render();
       show('error');
+      announce($('eTitle').textContent);
     }
   }
 
@@ -326,6 +397,9 @@
     }
     state.passiveFailure = result.message;
     render();
+    announce(state.t.miniFailed);
+    // Its only way on; it is described by the title, the reason and the message.
+    $('mClose').focus();
   }
 
   async function pickDir() {
@@ -343,6 +417,7 @@
     } catch (e) {
       err.textContent = asText(e);
       err.hidden = false;
+      announce(err.textContent);
     } finally {
       state.picking = false;
     }
@@ -355,8 +430,24 @@
     } catch { /* not shown */ }
   }
 
+  // Back to the screen the job was started from, to the button that started it; a job started
+  // on the options screen comes back to the welcome screen's link to them.
   function backFromRunning() {
-    show(state.setup.mode === 'uninstall' ? 'uninstall' : 'welcome');
+    const origin = state.jobOrigin === 'go2' ? 'opts' : state.jobOrigin;
+    show(state.setup.mode === 'uninstall' ? 'uninstall' : 'welcome', origin);
+  }
+
+  function backFromOptions() {
+    show('welcome', 'opts');
+  }
+
+  // A job started by the user remembers the button, for the way back from the running screen.
+  function startedBy(id, job) {
+    return () => {
+      if (state.busy) return;
+      state.jobOrigin = id;
+      job(false);
+    };
   }
 
   // Event handlers
@@ -387,20 +478,20 @@
       const rel = relation();
       if (rel === 'same') send('launch');
       else if (rel === 'newer') send('quit');
-      else installJob(false);
+      else startedBy('go', installJob)();
     });
-    onClick('alt', 'welcome', () => installJob(false));
+    onClick('alt', 'welcome', startedBy('alt', installJob));
     onClick('opts', 'welcome', () => show('options'));
-    onClick('back', 'options', () => show('welcome'));
+    onClick('back', 'options', backFromOptions);
     onClick('change', 'options', pickDir);
-    onClick('go2', 'options', () => installJob(false));
+    onClick('go2', 'options', startedBy('go2', installJob));
     onClick('closeGo', 'running', () => { if (state.pendingAfterClose) state.pendingAfterClose(); });
     onClick('runBack', 'running', backFromRunning);
     onClick('open', 'done', () => send('launch'));
     onClick('finish', 'done', () => send('quit'));
     onClick('retry', 'error', () => { if (state.retry) state.retry(); });
     onClick('eClose', 'error', () => send('quit'));
-    onClick('unGo', 'uninstall', () => uninstallJob(false));
+    onClick('unGo', 'uninstall', startedBy('unGo', uninstallJob));
     onClick('unCancel', 'uninstall', () => send('quit'));
     onClick('mClose', 'passive', () => send('quit'));
 
@@ -414,7 +505,7 @@
       }
       if (e.key === 'Tab' || e.key === ' ' || e.key.startsWith('Arrow')) document.body.classList.add('kbd');
       if (e.key === 'Escape' && !state.busy) {
-        if (state.screen === 'options') show('welcome');
+        if (state.screen === 'options') backFromOptions();
         else if (state.screen === 'running') backFromRunning();
       }
     });
@@ -434,6 +525,7 @@
     if (setup.passive) document.body.classList.add('passive');
     applyLanguage();
     startAnimation();
+    watchFit();
     if (setup.passive) passiveJob();
     else show(setup.mode === 'uninstall' ? 'uninstall' : 'welcome');
     // Layout first, so the faces the page uses are actually requested before we wait for them.

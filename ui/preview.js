@@ -14,6 +14,29 @@ function previewBridge() {
   const shown = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
   const lang = knownLanguage(query.get('lang'));
   const handlers = {};
+  // Our own product's texts, as its payload carries them (product/korvena-texts.json).
+  const OWN_TEXTS = {
+    tr: {
+      tagline: 'Stoğunuz her an göz önünde.',
+      fact1: 'Ücretsiz',
+      fact2: 'Hesap gerekmez',
+      fact3: 'İnternetsiz çalışır',
+      fact4: 'Veriler sizde kalır',
+      dataHint: 'Tüm ürünler, stok hareketleri, kategoriler, ayarlar ve otomatik yedekler kalıcı olarak silinir. Geri alınamaz.',
+      support: 'destek@korvena.example',
+      siteLabel: 'korvena.example',
+    },
+    en: {
+      tagline: 'Your stock, always in view.',
+      fact1: 'Free',
+      fact2: 'No account',
+      fact3: 'Works offline',
+      fact4: 'Your data stays on this PC',
+      dataHint: "All products, stock movements, categories, settings and automatic backups are permanently deleted. This can't be undone.",
+      support: 'destek@korvena.example',
+      siteLabel: 'korvena.example',
+    },
+  };
   let runningShown = false;
 
   const job = (steps) => new Promise((resolve, reject) => {
@@ -42,7 +65,9 @@ function previewBridge() {
             restart: shown === 'passive',
             lang,
             demo: true,
-            product: { name: 'Korvena Reza', version: '0.9.0', size: 7513600, url: SITE_URL },
+            product: {
+              name: 'Korvena Reza', nameEn: 'Korvena Dazed', version: '0.9.0', size: 7513600, url: SITE_URL, texts: OWN_TEXTS,
+            },
             installed: version ? { dir: PREVIEW_DIR, version } : null,
             relation: version ? shown : 'fresh',
             dir: PREVIEW_DIR,

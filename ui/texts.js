@@ -3,7 +3,9 @@
 // The page's words, one table per language, with what goes with each language: the number
 // format of the footer's size, and the order the language button steps through. The first
 // language is the one a setup record without a known language gets. Plain texts fill the
-// elements that name their key (data-t, data-t-label); functions take their fill-ins.
+// elements that name their key (data-t, data-t-label); functions take their fill-ins. The
+// product is not named here: "{name}" stands for its name, and its own texts (tagline, facts,
+// data hint, support address, site label) come with it, in the setup record (textsFor).
 
 // A proper name in the accusative, as Turkish writes it: an apostrophe, then -ı, -i, -u or -ü
 // after the name's last vowel, with a buffer "y" when the name ends in a vowel ("Reza'yı",
@@ -22,21 +24,19 @@ const LANGUAGES = ['tr', 'en'];
 
 const NUMBER_LOCALE = { tr: 'tr-TR', en: 'en-US' };
 
-const TEXTS = (() => {
-  const SUPPORT = 'destek@korvena.example';
+// What the page says of a product that gives no texts of its own, in every language: its
+// name and no claims (the product's own texts replace these, see textsFor).
+const UNCLAIMED = { name: '{name}', tagline: '', fact1: '', fact2: '', fact3: '', fact4: '' };
 
+const TEXTS = (() => {
   return {
     tr: {
-      barTitle: 'Korvena Reza · Kurulum',
-      barTitleUn: 'Korvena Reza · Kaldırma',
+      docTitle: '{name} Zavivedi',
+      barTitle: '{name} · Kurulum',
+      barTitleUn: '{name} · Kaldırma',
       minimize: 'Simge durumuna küçült',
       close: 'Kapat',
-      name: 'Korvena Reza',
-      tagline: 'Stoğunuz her an göz önünde.',
-      fact1: 'Ücretsiz',
-      fact2: 'Hesap gerekmez',
-      fact3: 'İnternetsiz çalışır',
-      fact4: 'Veriler sizde kalır',
+      ...UNCLAIMED,
       install: 'Kur',
       update: 'Güncelle',
       reinstall: 'Yeniden kur',
@@ -53,15 +53,15 @@ const TEXTS = (() => {
       dirHintUpgrade: 'Mevcut kurulumun üzerine güncellenir.',
       desktop: 'Masaüstüne kısayol ekle',
       startMenu: 'Başlat menüsüne her zaman eklenir.',
-      runTitle: 'Korvena Reza şu an açık',
+      runTitle: '{name} şu an açık',
       runSub: 'Devam etmek için uygulama kapatılacak. Verileriniz kayıtlı; hiçbir şey kaybolmaz.',
       closeGo: 'Kapat ve devam et',
       cancel: 'Vazgeç',
       installing: 'Kuruluyor…',
       updating: 'Güncelleniyor…',
       uninstalling: 'Kaldırılıyor…',
-      doneTitle: 'Korvena Reza hazır',
-      doneUpdated: 'Korvena Reza güncellendi',
+      doneTitle: '{name} hazır',
+      doneUpdated: '{name} güncellendi',
       doneSub: (desktop) => desktop
         ? 'Başlat menüsünden ve masaüstünden açabilirsiniz.'
         : 'Başlat menüsünden açabilirsiniz.',
@@ -69,26 +69,28 @@ const TEXTS = (() => {
       openApp: (name) => `${turkishAccusative(name)} aç`,
       errTitle: 'Kurulum tamamlanamadı',
       errTitleUn: 'Kaldırma tamamlanamadı',
-      errSub: `Tekrar deneyin. Sorun sürerse ${SUPPORT} adresine yazın.`,
+      errSub: (support) => (support
+        ? `Tekrar deneyin. Sorun sürerse ${support} adresine yazın.`
+        : 'Tekrar deneyin. Sorun sürerse uygulamanın yayıncısına başvurun.'),
       retry: 'Tekrar dene',
-      unTitle: 'Korvena Reza kaldırılsın mı?',
+      unTitle: '{name} kaldırılsın mı?',
       uSub: 'Uygulama ve kısayolları bu bilgisayardan kaldırılır.',
       removeData: 'Verilerimi de sil',
       keepHint: 'Silmezseniz verileriniz saklanır; yeniden kurduğunuzda kaldığınız yerden devam edersiniz.',
-      dataHint: 'Tüm ürünler, stok hareketleri, kategoriler, ayarlar ve otomatik yedekler kalıcı olarak silinir. Geri alınamaz.',
+      dataHint: 'Uygulamanın bu bilgisayardaki tüm verileri kalıcı olarak silinir. Geri alınamaz.',
       uninstall: 'Kaldır',
       uninstallData: 'Kaldır ve verileri sil',
-      unDone: 'Korvena Reza kaldırıldı',
+      unDone: '{name} kaldırıldı',
       unDoneSub: (removed) => removed
         ? 'Uygulama ve verileri silindi. Kullandığınız için teşekkürler.'
         : 'Verileriniz bu bilgisayarda saklandı. Kullandığınız için teşekkürler.',
-      miniUpdating: 'Korvena Reza güncelleniyor',
+      miniUpdating: '{name} güncelleniyor',
       miniFailed: 'Güncelleme tamamlanamadı',
       version: 'Sürüm',
       demo: 'gösterim',
       steps: {
         prepare: 'Hazırlanıyor',
-        closing: 'Korvena Reza kapatılıyor',
+        closing: '{name} kapatılıyor',
         files: 'Dosyalar kopyalanıyor',
         shortcuts: 'Kısayollar oluşturuluyor',
         registry: 'Son dokunuşlar',
@@ -102,16 +104,12 @@ const TEXTS = (() => {
       },
     },
     en: {
-      barTitle: 'Korvena Dazed · Setup',
-      barTitleUn: 'Korvena Dazed · Uninstall',
+      docTitle: '{name} Setup',
+      barTitle: '{name} · Setup',
+      barTitleUn: '{name} · Uninstall',
       minimize: 'Minimize',
       close: 'Close',
-      name: 'Korvena Dazed',
-      tagline: 'Your stock, always in view.',
-      fact1: 'Free',
-      fact2: 'No account',
-      fact3: 'Works offline',
-      fact4: 'Your data stays on this PC',
+      ...UNCLAIMED,
       install: 'Install',
       update: 'Update',
       reinstall: 'Reinstall',
@@ -128,15 +126,15 @@ const TEXTS = (() => {
       dirHintUpgrade: 'Updates the existing installation in place.',
       desktop: 'Add a desktop shortcut',
       startMenu: 'Always added to the Start menu.',
-      runTitle: 'Korvena Dazed is open',
+      runTitle: '{name} is open',
       runSub: 'The app will be closed to continue. Your data is saved; nothing will be lost.',
       closeGo: 'Close and continue',
       cancel: 'Cancel',
       installing: 'Installing…',
       updating: 'Updating…',
       uninstalling: 'Uninstalling…',
-      doneTitle: 'Korvena Dazed is ready',
-      doneUpdated: 'Korvena Dazed is updated',
+      doneTitle: '{name} is ready',
+      doneUpdated: '{name} is updated',
       doneSub: (desktop) => desktop
         ? 'Open it from the Start menu or your desktop.'
         : 'Open it from the Start menu.',
@@ -144,26 +142,28 @@ const TEXTS = (() => {
       openApp: (name) => `Open ${name}`,
       errTitle: "Setup couldn't finish",
       errTitleUn: "Uninstall couldn't finish",
-      errSub: `Please try again. If it keeps happening, write to ${SUPPORT}.`,
+      errSub: (support) => (support
+        ? `Please try again. If it keeps happening, write to ${support}.`
+        : "Please try again. If it keeps happening, contact the app's publisher."),
       retry: 'Try again',
-      unTitle: 'Uninstall Korvena Dazed?',
+      unTitle: 'Uninstall {name}?',
       uSub: 'The app and its shortcuts will be removed from this PC.',
       removeData: 'Also delete my data',
       keepHint: 'If you keep it, your data stays; reinstall any time and pick up where you left off.',
-      dataHint: "All products, stock movements, categories, settings and automatic backups are permanently deleted. This can't be undone.",
+      dataHint: "All of the app's data on this PC is permanently deleted. This can't be undone.",
       uninstall: 'Uninstall',
       uninstallData: 'Uninstall and delete data',
-      unDone: 'Korvena Dazed is uninstalled',
+      unDone: '{name} is uninstalled',
       unDoneSub: (removed) => removed
         ? 'The app and its data were removed. Thanks for using it.'
         : 'Your data is kept on this PC. Thanks for using it.',
-      miniUpdating: 'Updating Korvena Dazed',
+      miniUpdating: 'Updating {name}',
       miniFailed: "Update couldn't finish",
       version: 'Version',
       demo: 'demo',
       steps: {
         prepare: 'Preparing',
-        closing: 'Closing Korvena Dazed',
+        closing: 'Closing {name}',
         files: 'Copying files',
         shortcuts: 'Creating shortcuts',
         registry: 'Finishing up',
@@ -178,6 +178,37 @@ const TEXTS = (() => {
     },
   };
 })();
+
+// The setup record's member that holds the product's name in each language.
+const PRODUCT_NAME = { tr: 'name', en: 'nameEn' };
+// The product's own texts that replace a neutral one of the table; `support` and `siteLabel`
+// are filled in below.
+const PRODUCT_TEXTS = ['tagline', 'fact1', 'fact2', 'fact3', 'fact4', 'dataHint'];
+
+// The table of a language for the product inside this setup: its name wherever a text names
+// it, and its own texts where it gives them. Without them the page makes no claims about it:
+// no tagline, no facts, a neutral data hint, its publisher instead of a support address, and
+// its web page's host as the site label.
+function textsFor(lang, product) {
+  const name = product[PRODUCT_NAME[lang]] || product.name;
+  const own = (product.texts && product.texts[lang]) || {};
+  // A function as the replacement, so that "$&" in a name stays as it is.
+  const fill = (text) => (typeof text === 'string' ? text.replaceAll('{name}', () => name) : text);
+  const table = {};
+  for (const [key, text] of Object.entries(TEXTS[lang])) {
+    table[key] = text && typeof text === 'object'
+      ? Object.fromEntries(Object.entries(text).map(([step, words]) => [step, fill(words)]))
+      : fill(text);
+  }
+  for (const key of PRODUCT_TEXTS) if (typeof own[key] === 'string') table[key] = own[key];
+  table.errSub = TEXTS[lang].errSub(own.support);
+  table.siteLabel = typeof own.siteLabel === 'string' ? own.siteLabel : hostOf(product.url);
+  return table;
+}
+
+function hostOf(url) {
+  try { return new URL(url).host || String(url); } catch { return String(url ?? ''); }
+}
 
 // A language this page has a table for, or the first one.
 function knownLanguage(code) {

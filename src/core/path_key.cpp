@@ -6,6 +6,11 @@
 
 namespace ks {
 
+std::string path_key(const Path& path) {
+  const std::wstring& text = path.native();
+  return path_key(std::u16string(text.begin(), text.end()));
+}
+
 std::string path_key(std::u16string_view path) {
   std::string text = to_utf8(path);
   std::ranges::replace(text, '/', '\\');

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/path.h"
+
 namespace ks {
 
 // Display form, "/" as "\", trailing "\" removed, full lower case.
 std::string path_key(std::u16string_view path);
+std::string path_key(const Path& path);
 // The last component alone, in display form and full lower case.
 std::string file_name_key(std::u16string_view name);
 // The last component, trailing separators ignored; nothing for a root, a bare

@@ -4,6 +4,16 @@
 
 namespace ks {
 
+namespace {
+
+// The folder as the system will read it: its text in UTF-16, unit for unit.
+Path path_of(std::string_view text) {
+  const std::u16string units = to_utf16(text);
+  return Path(std::wstring(units.begin(), units.end()));
+}
+
+}  // namespace
+
 Switches parse_switches(std::span<const std::u16string> args) {
   Switches sw;
   const std::pair<const char*, bool Switches::*> flags[] = {
@@ -35,13 +45,13 @@ Switches parse_switches(std::span<const std::u16string> args) {
       std::string folder = own.substr(3);
       for (size_t k = i + 1; k < args.size(); ++k) folder += ' ' + to_utf8(args[k]);
       folder = trim_char(trim_white_space(folder), '"');
-      if (!folder.empty()) sw.dir = folder;
+      if (!folder.empty()) sw.dir = path_of(folder);
       break;
     }
     if (match.starts_with("/INSTDIR=")) {
       // Empty, like an empty "/D=", is no folder: never the working folder.
       std::string folder = trim_char(own.substr(9), '"');
-      if (!folder.empty()) sw.dir = std::move(folder);
+      if (!folder.empty()) sw.dir = path_of(folder);
     }
   }
   return sw;

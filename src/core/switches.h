@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/path.h"
+
 namespace ks {
 
 struct Switches {
   std::vector<std::string> app_args;  // after "/ARGS", for the installed application
-  std::optional<std::string> dir;     // "/D=" or "/INSTDIR="
+  std::optional<Path> dir;            // "/D=" or "/INSTDIR=", converted once, here
   bool silent = false;
   bool passive = false;
   bool update = false;

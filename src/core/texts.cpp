@@ -9,7 +9,6 @@ namespace {
 
 constexpr NativeTexts kTurkish{
     "Korvena Reza",
-    "Korvena Reza Zavivedi",
     "Kurulum ekranı için Microsoft Edge WebView2 gerekiyor; bu bilgisayarda bulunamadı.\n\n"
     "Microsoft'un indirme sayfası açılsın mı? Kurduktan sonra bu dosyayı yeniden çalıştırın.",
     "Kurulum klasörünü seçin",
@@ -18,7 +17,6 @@ constexpr NativeTexts kTurkish{
 
 constexpr NativeTexts kEnglish{
     "Korvena Dazed",
-    "Korvena Dazed Setup",
     "Setup needs Microsoft Edge WebView2, which was not found on this computer.\n\n"
     "Open Microsoft's download page? After installing it, run this file again.",
     "Choose the install folder",
@@ -36,6 +34,10 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 std::string_view language_code(Language language) { return language == Language::turkish ? "tr" : "en"; }
 
 const NativeTexts& texts(Language language) { return language == Language::turkish ? kTurkish : kEnglish; }
+
+std::string setup_title(Language language, std::string_view product_name) {
+  return std::string(product_name) + (language == Language::turkish ? " Zavivedi" : " Setup");
+}
 
 std::string install_dir_not_given() { return "Kurulum klasörü belirtilmemiş."; }
 std::string install_dir_not_full_path(std::string_view dir) { return concat({"Kurulum klasörü tam bir yol değil: ", dir}); }

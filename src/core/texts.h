@@ -15,13 +15,16 @@ enum class Language { turkish, english };
 
 struct NativeTexts {
   std::string_view message_box_caption;
-  std::string_view window_title;
   std::string_view runtime_missing;
   std::string_view folder_dialog_title;
   std::string_view folder_not_writable;
 };
 
 [[nodiscard]] const NativeTexts& texts(Language language);
+
+// The setup window's title for the product inside it, by its name in that language:
+// "Korvena Reza Zavivedi", "Korvena Dazed Setup".
+[[nodiscard]] std::string setup_title(Language language, std::string_view product_name);
 
 // The install folder.
 [[nodiscard]] std::string install_dir_not_given();

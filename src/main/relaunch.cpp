@@ -24,9 +24,7 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   const auto exe = running_executable_path();
   if (!exe) return std::unexpected(exe.error());
 
-  std::optional<Path> given;
-  if (switches.dir) given = path_from_text(*switches.dir);
-  const auto install_dir = uninstall_dir(given, product, *exe);
+  const auto install_dir = uninstall_dir(switches.dir, product, *exe);
   if (!install_dir) return ExitStatus::ok;  // nothing installed: nothing to remove
 
   const auto temp = temporary_folder();

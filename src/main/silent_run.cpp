@@ -21,10 +21,10 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
 
   const auto resolved = resolve_install_dir(switches.dir, product);
   if (!resolved) return std::unexpected(resolved.error());
-  InstallJob job{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
+  InstallOptions options{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
-  if (resolved->installed) job.desktop = resolved->installed->desktop;
-  auto installed = run_install_job(payload, job, ignore_progress);
+  if (resolved->installed) options.desktop = resolved->installed->desktop;
+  auto installed = run_install_job(payload, options, ignore_progress);
   if (!installed) return std::unexpected(installed.error().message);
 
   if (switches.restart) return launch_program(app_exe_path(product, resolved->dir), switches.app_args);

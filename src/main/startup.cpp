@@ -25,7 +25,7 @@ namespace {
 // relaunched copy and the uninstall entry then see one and the same folder.
 Switches with_absolute_dir(Switches switches) {
   if (switches.dir) {
-    if (auto absolute = absolute_path(path_from_text(*switches.dir))) switches.dir = display(*absolute);
+    if (auto absolute = absolute_path(*switches.dir)) switches.dir = std::move(*absolute);
   }
   return switches;
 }

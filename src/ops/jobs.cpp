@@ -16,53 +16,49 @@ unsigned close_limit_seconds(const RunningAppPolicy& policy) { return policy.sta
 JobResult close_if_running(const Path& exe, const RunningAppPolicy& policy,
                            const ProgressSink& progress) {
   if (find_running_app(exe).empty()) return {};
-  if (!policy.may_close) return std::unexpected(app_running_error());
+  if (!policy.may_close) return std::unexpected(app_running_failure());
   progress("closing", 0.01);
   auto closed = close_running_app(exe, close_limit_seconds(policy));
-  if (!closed) return std::unexpected(failed_error(closed.error()));
+  if (!closed) return std::unexpected(job_failure(closed.error()));
   return {};
 }
 
 }  // namespace
 
-CommandError app_running_error() { return {"APP_RUNNING", ""}; }
-CommandError failed_error(std::string message) { return {"FAILED", std::move(message)}; }
+JobFailure app_running_failure() { return {true, ""}; }
+JobFailure job_failure(std::string message) { return {false, std::move(message)}; }
 
-JobResult run_install_job(const Payload& payload, const InstallJob& job, const ProgressSink& progress) {
+JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return std::unexpected(failed_error(setup_exe.error()));
-  if (auto checked = check_install_target(payload.product, job.dir, *setup_exe); !checked)
-    return std::unexpected(failed_error(checked.error()));
-  auto closed = close_if_running(app_exe_path(payload.product, job.dir), job.running_app, progress);
+  if (!setup_exe) return std::unexpected(job_failure(setup_exe.error()));
+  if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
+    return std::unexpected(job_failure(checked.error()));
+  auto closed = close_if_running(app_exe_path(payload.product, options.dir), options.running_app, progress);
   if (!closed) return closed;
 
-  const InstallOptions options{job.dir, job.shortcuts, job.desktop};
   auto installed = perform_install(payload, options, *setup_exe, progress);
-  if (!installed) return std::unexpected(failed_error(installed.error()));
+  if (!installed) return std::unexpected(job_failure(installed.error()));
   return {};
 }
 
-JobResult run_uninstall_job(const Product& product, const UninstallJob& job, const ProgressSink& progress) {
+JobResult run_uninstall_job(const Product& product, const UninstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return std::unexpected(failed_error(setup_exe.error()));
+  if (!setup_exe) return std::unexpected(job_failure(setup_exe.error()));
 
-  std::optional<Path> given;
-  if (job.dir) {
-    given = path_from_text(*job.dir);
-    if (auto checked = check_path_form(*given); !checked) return std::unexpected(failed_error(checked.error()));
-  }
-  const auto dir = uninstall_dir(given, product, *setup_exe);
+  if (options.dir)
+    if (auto checked = check_path_form(*options.dir); !checked) return std::unexpected(job_failure(checked.error()));
+  const auto dir = uninstall_dir(options.dir, product, *setup_exe);
   // Nothing installed: nothing to remove, and so nothing left to do.
   if (!dir) {
     progress("done", 1.0);
     return {};
   }
 
-  auto closed = close_if_running(app_exe_path(product, *dir), job.running_app, progress);
+  auto closed = close_if_running(app_exe_path(product, *dir), options.running_app, progress);
   if (!closed) return closed;
 
-  auto removed = perform_uninstall(product, *dir, job.remove_data, *setup_exe, progress);
-  if (!removed) return std::unexpected(failed_error(removed.error()));
+  auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);
+  if (!removed) return std::unexpected(job_failure(removed.error()));
   return {};
 }
 

@@ -8,44 +8,26 @@
 
 #include "core/path.h"
 #include "core/progress.h"
+#include "ops/options.h"
 #include "payload/container.h"
 
 namespace ks {
 
-// The rejection of a job: "APP_RUNNING" with an empty message, or "FAILED"
-// with the user's text.
-struct CommandError {
-  std::string code;
+// How a job fails: the application runs and may not be closed without
+// asking, or a text for the user. The page's codes are the dispatcher's.
+struct JobFailure {
+  bool app_running = false;
   std::string message;
 };
-using JobResult = std::expected<void, CommandError>;
+using JobResult = std::expected<void, JobFailure>;
 
-[[nodiscard]] CommandError app_running_error();
-[[nodiscard]] CommandError failed_error(std::string message);
-
-// What may happen to a running copy of the installed application.
-struct RunningAppPolicy {
-  bool may_close = false;       // close it without asking first
-  bool started_by_app = false;  // an update the application started itself: it gets longer to close
-};
-
-struct InstallJob {
-  Path dir;
-  bool shortcuts = true;
-  bool desktop = true;
-  RunningAppPolicy running_app;
-};
-
-struct UninstallJob {
-  std::optional<std::string> dir;  // the command line's folder; else the installed one
-  bool remove_data = false;
-  RunningAppPolicy running_app;
-};
+[[nodiscard]] JobFailure app_running_failure();
+[[nodiscard]] JobFailure job_failure(std::string message);
 
 // Both run on the calling thread and report through `progress`; the running
 // setup executable becomes (or already is) the uninstaller.
-[[nodiscard]] JobResult run_install_job(const Payload& payload, const InstallJob& job, const ProgressSink& progress);
-[[nodiscard]] JobResult run_uninstall_job(const Product& product, const UninstallJob& job,
+[[nodiscard]] JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress);
+[[nodiscard]] JobResult run_uninstall_job(const Product& product, const UninstallOptions& options,
                                           const ProgressSink& progress);
 
 }  // namespace ks

@@ -116,20 +116,15 @@ namespace {
 // the application behind a shortcut included.
 constexpr std::size_t kPathLimit = 260;
 
-std::string key_of(const Path& path) {
-  const std::wstring& text = path.native();
-  return path_key(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
 }  // namespace
 
-bool same_folder(const Path& a, const Path& b) { return key_of(a) == key_of(b) || same_file(a, b); }
+bool same_folder(const Path& a, const Path& b) { return path_key(a) == path_key(b) || same_file(a, b); }
 
 bool is_shell_folder(const Path& dir) {
   if (!dir.has_relative_path()) return true;  // a drive or share root
-  const std::string key = key_of(dir);
+  const std::string key = path_key(dir);
   for (const Path& folder : shell_folders()) {
-    const std::string shell_key = key_of(folder);
+    const std::string shell_key = path_key(folder);
     if (shell_key == key || shell_key.starts_with(key + "\\")) return true;
   }
   return false;
@@ -165,11 +160,11 @@ std::optional<Path> uninstall_dir(const std::optional<Path>& dir_option, const P
   return std::nullopt;
 }
 
-std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<std::string>& dir_option,
+std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<Path>& dir_option,
                                                             const Product& product) {
   ResolvedDir resolved{{}, read_installed(product)};
   if (dir_option) {
-    resolved.dir = path_from_text(*dir_option);
+    resolved.dir = *dir_option;
     if (auto checked = check_path_form(resolved.dir); !checked) return std::unexpected(checked.error());
   } else if (resolved.installed) {
     resolved.dir = resolved.installed->dir;

@@ -81,7 +81,7 @@ std::wstring publisher_key_path(const Product& product);
 std::optional<InstalledCopy> read_installed(const Product& product);
 // The command line's folder, else the installed copy's, else the default one;
 // a command-line folder that is not a full path is refused.
-[[nodiscard]] std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<std::string>& dir_option,
+[[nodiscard]] std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<Path>& dir_option,
                                                             const Product& product);
 
 }  // namespace ks

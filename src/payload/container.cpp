@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <set>
+#include <span>
 
 #include "core/texts.h"
 
@@ -41,13 +42,33 @@ std::optional<std::string> file_name_fault(const std::string& member, const std:
   return "member \"" + member + "\" is not a valid file name";
 }
 
+// The product's texts must suit the page: every language, only keys it shows, texts only.
+std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
+  const std::string where = "member \"texts\" ";
+  if (!texts.is_object()) return where + "must be an object with one object per language";
+  for (const auto& [language, table] : texts.items()) {
+    if (std::ranges::find(kTextLanguages, language) == std::end(kTextLanguages))
+      return where + "holds the language \"" + language + "\", which the page does not know";
+    if (!table.is_object()) return where + "holds \"" + language + "\", which must be an object of texts";
+    for (const auto& [key, value] : table.items()) {
+      if (std::ranges::find(kProductTextKeys, key) == std::end(kProductTextKeys))
+        return where + "holds, in \"" + language + "\", the key \"" + key + "\", which the page does not know";
+      if (!value.is_string()) return where + "holds, in \"" + language + "\", \"" + key + "\", which must be a text";
+    }
+  }
+  for (std::string_view language : kTextLanguages)
+    if (!texts.contains(language)) return where + "lacks the language \"" + std::string(language) + "\"";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<Product, std::string> parse_manifest(std::string_view text) {
   // The same JSON type and input as the page's requests: each other one links its own parser.
   using json = nlohmann::ordered_json;
-  static constexpr std::array<const char*, 8> kMembers = {"name", "identifier", "version", "exe",
-                                                          "publisher", "url", "size", "sha256"};
+  static constexpr std::array<const char*, 10> kMembers = {"name", "identifier", "version", "exe", "publisher",
+                                                           "url",  "size",       "sha256",  "nameEn", "texts"};
+  static constexpr std::size_t kRequired = 8;
   // The reader keeps the last of two equal keys silently; count ours ourselves.
   // Keys the setup does not know are skipped however often they come.
   std::string repeated;
@@ -72,7 +93,7 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
   }
   if (!doc.is_object()) return std::unexpected("the manifest is not a JSON object");
   if (!repeated.empty()) return std::unexpected("member \"" + repeated + "\" is given twice");
-  for (const char* key : kMembers)
+  for (const char* key : std::span(kMembers).first(kRequired))
     if (!doc.contains(key)) return std::unexpected(std::string("missing member \"") + key + "\"");
 
   Product p;
@@ -88,6 +109,16 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
   if (!doc["size"].is_number_unsigned())
     return std::unexpected("member \"size\" must be a whole number from 0 to 18446744073709551615");
   p.size = doc["size"].get<std::uint64_t>();
+  p.name_en = p.name;
+  if (doc.contains("nameEn")) {
+    if (!doc["nameEn"].is_string() || doc["nameEn"].get<std::string>().empty())
+      return std::unexpected("member \"nameEn\" must be a text that is not empty");
+    p.name_en = doc["nameEn"].get<std::string>();
+  }
+  if (doc.contains("texts")) {
+    if (auto fault = texts_fault(doc["texts"])) return std::unexpected(*fault);
+    p.texts = doc["texts"].dump();
+  }
 
   for (const auto& [key, field] : {std::pair{"name", &Product::name}, {"exe", &Product::exe},
                                    {"identifier", &Product::identifier}})

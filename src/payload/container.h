@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ks {
 
@@ -18,7 +19,16 @@ struct Product {
   std::string url;
   std::uint64_t size = 0;
   std::string sha256;
+  // Optional members: the English display name (the name when absent) and the
+  // product's own page texts, a JSON object per language (empty when absent).
+  std::string name_en;
+  std::string texts;
 };
+
+// The languages of the page and the keys of the product's own texts it shows.
+inline constexpr std::string_view kTextLanguages[] = {"tr", "en"};
+inline constexpr std::string_view kProductTextKeys[] = {"tagline", "fact1",   "fact2",   "fact3",
+                                                        "fact4",   "dataHint", "support", "siteLabel"};
 
 struct Payload {
   Product product;

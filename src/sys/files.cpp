@@ -126,11 +126,6 @@ std::optional<bool> folder_is_empty(const Path& folder) {
 
 namespace {
 
-std::string final_key(const Path& path) {
-  const std::wstring& text = path.native();
-  return path_key(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
 // Removes a folder's contents and then the folder, going on past what it
 // cannot remove, so that one stubborn entry does not leave the rest behind.
 class TreeRemoval {
@@ -154,7 +149,7 @@ class TreeRemoval {
   // leads tells it apart.
   bool leads_outside(const Path& path) const {
     const auto resolved = final_path(path);
-    return resolved && !final_key(*resolved).starts_with(root_key_ + "\\");
+    return resolved && !path_key(*resolved).starts_with(root_key_ + "\\");
   }
 
   void remove_contents(const Path& folder) {
@@ -194,7 +189,7 @@ std::expected<void, std::string> remove_folder_tree(const Path& folder) {
   }
   const auto root = final_path(folder);
   if (!root) return std::unexpected(last_os_error_text());
-  TreeRemoval removal(final_key(*root));
+  TreeRemoval removal(path_key(*root));
   removal.remove_tree(folder);
   return removal.result();
 }

@@ -1,5 +1,6 @@
 #include "sys/sha256.h"
 
+#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/system_library.h"
 
@@ -46,7 +47,7 @@ void Sha256::HashCloser::operator()(BCRYPT_HASH_HANDLE h) const noexcept { bcryp
 
 std::expected<Sha256, std::string> Sha256::start() {
   const BCrypt* const api = bcrypt();
-  if (!api) return std::unexpected("bcrypt.dll: " + os_error_text(ERROR_PROC_NOT_FOUND));
+  if (!api) return std::unexpected(path_error("bcrypt.dll", os_error_text(ERROR_PROC_NOT_FOUND)));
   Sha256 sha;
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   NTSTATUS status = api->open_algorithm_provider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);

@@ -2,12 +2,11 @@
 // registered as the uninstall command and started from anywhere, uninstall and
 // install in one script, two setups at once, a folder that is already someone
 // else's, a folder too deep for its own shortcuts, an update killed half-way.
-#include <shlobj.h>
+#include "e2e_support.h"
+
 #include <knownfolders.h>
 
 #include <functional>
-
-#include "e2e_support.h"
 
 namespace ks::test {
 namespace {

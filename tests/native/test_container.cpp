@@ -85,6 +85,44 @@ TEST(Container, DamagedContainersNameTheirFault) {
   }
 }
 
+// The English name and the product's page texts are optional: without them the
+// English name is the name and there are no texts.
+TEST(Container, EnglishNameAndTextsAreOptional) {
+  auto plain = read_payload_from(container(kGood));
+  ASSERT_TRUE(plain && *plain);
+  EXPECT_EQ((*plain)->product.name_en, "Korvena Reza");
+  EXPECT_EQ((*plain)->product.texts, "");
+
+  std::string manifest = kGood;
+  manifest.insert(manifest.size() - 1,
+                  R"(,"nameEn":"Korvena Dazed","texts":{"en":{"tagline":"Hi: \"#&'"},"tr":{"fact1":"Ücretsiz"}})");
+  auto full = read_payload_from(container(manifest));
+  ASSERT_TRUE(full && *full) << (full ? "" : full.error());
+  EXPECT_EQ((*full)->product.name_en, "Korvena Dazed");
+  EXPECT_EQ((*full)->product.texts, R"({"en":{"tagline":"Hi: \"#&'"},"tr":{"fact1":"Ücretsiz"}})");
+}
+
+// A texts member that the page could not show is refused, naming the language or key.
+TEST(Container, TextsThePageCannotShowAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("texts":[])", "member \"texts\" must be an object"},
+      {R"("texts":{"tr":{}})", "member \"texts\" lacks the language \"en\""},
+      {R"("texts":{"tr":{},"en":{},"de":{}})", "the language \"de\", which the page does not know"},
+      {R"("texts":{"tr":{},"en":{"slogan":"x"}})", "in \"en\", the key \"slogan\", which the page does not know"},
+      {R"("texts":{"tr":{"fact1":1},"en":{}})", "in \"tr\", \"fact1\", which must be a text"},
+      {R"("texts":{"tr":"x","en":{}})", "\"tr\", which must be an object"},
+      {R"("nameEn":"")", "member \"nameEn\" must be a text"},
+      {R"("nameEn":5)", "member \"nameEn\" must be a text"},
+  };
+  for (const auto& [member, fault] : cases) {
+    std::string manifest = kGood;
+    manifest.insert(manifest.size() - 1, std::string(",") + member);
+    const auto result = read_payload_from(container(manifest));
+    ASSERT_FALSE(result) << member;
+    EXPECT_NE(result.error().find(fault), std::string::npos) << result.error();
+  }
+}
+
 // These members become file and folder names that uninstall deletes with
 // everything inside: anything that could act as a path, that the system would
 // trim to another name, or that opens a device is refused.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/switches.h"
+#include "core/text.h"
 
 namespace ks {
 namespace {
@@ -8,6 +9,12 @@ namespace {
 Switches parse(std::initializer_list<std::u16string> args) {
   std::vector<std::u16string> v(args);
   return parse_switches(v);
+}
+
+// The folder a UTF-8 text names, as the command line's folder is held.
+std::optional<Path> folder(std::string_view text) {
+  const std::u16string units = to_utf16(text);
+  return Path(std::wstring(units.begin(), units.end()));
 }
 
 TEST(Switches, FlagsMatchIgnoringAsciiCaseOnly) {
@@ -26,34 +33,34 @@ TEST(Switches, NearMissesAreIgnored) {
 TEST(Switches, DirSwallowsTheRestOfTheLine) {
   auto sw = parse({u"/s", u"/d=C:\\Program", u"Files\\X", u"/S"});
   EXPECT_TRUE(sw.silent);
-  EXPECT_EQ(sw.dir, "C:\\Program Files\\X /S");
+  EXPECT_EQ(sw.dir, folder("C:\\Program Files\\X /S"));
 
   sw = parse({u"/D=C:\\Program", u"Files\\X"});
   EXPECT_FALSE(sw.silent);
-  EXPECT_EQ(sw.dir, "C:\\Program Files\\X");
+  EXPECT_EQ(sw.dir, folder("C:\\Program Files\\X"));
 
   sw = parse({u"/D=\"C:\\Ev\u0130m\\X\"  "});
-  EXPECT_EQ(sw.dir, "C:\\Ev\u0130m\\X");  // quotes and white space go, letters keep their case
+  EXPECT_EQ(sw.dir, folder("C:\\Ev\u0130m\\X"));  // quotes and white space go, letters keep their case
 }
 
 TEST(Switches, EmptyDirKeepsTheEarlierFolder) {
   EXPECT_FALSE(parse({u"/D="}).dir);
   EXPECT_FALSE(parse({u"/D=", u"\"", u" \u00A0"}).dir);
-  EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/D=\"\""}).dir, "C:\\A");
+  EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/D=\"\""}).dir, folder("C:\\A"));
   // An empty /INSTDIR= is no folder either: the relaunch once wrote it, and the
   // uninstaller then worked in its working folder.
   EXPECT_FALSE(parse({u"/INSTDIR="}).dir);
   EXPECT_FALSE(parse({u"/INSTDIR=\"\""}).dir);
-  EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/INSTDIR="}).dir, "C:\\A");
+  EXPECT_EQ(parse({u"/INSTDIR=C:\\A", u"/INSTDIR="}).dir, folder("C:\\A"));
 }
 
 TEST(Switches, InstdirTakesOneArgumentAndLaterOnesReplaceIt) {
   auto sw = parse({u"/INSTDIR=\"C:\\A B\\\"", u"/S"});
-  EXPECT_EQ(sw.dir, "C:\\A B\\");
+  EXPECT_EQ(sw.dir, folder("C:\\A B\\"));
   EXPECT_TRUE(sw.silent);
   sw = parse({u"/instdir= C:\\A ", u"/INSTDIR=C:\\B"});
-  EXPECT_EQ(sw.dir, "C:\\B");
-  EXPECT_EQ(parse({u"/INSTDIR= C:\\A "}).dir, " C:\\A ");  // no white space removed here
+  EXPECT_EQ(sw.dir, folder("C:\\B"));
+  EXPECT_EQ(parse({u"/INSTDIR= C:\\A "}).dir, folder(" C:\\A "));  // no white space removed here
 }
 
 TEST(Switches, ArgsTakesEverythingAfterItVerbatim) {
@@ -66,7 +73,7 @@ TEST(Switches, ArgsTakesEverythingAfterItVerbatim) {
 
 TEST(Switches, IllFormedUtf16BecomesReplacementCharacter) {
   const std::u16string lone{u'/', u'D', u'=', u'C', char16_t(0xD800), u'x'};
-  EXPECT_EQ(parse({lone}).dir, "C\xEF\xBF\xBDx");
+  EXPECT_EQ(parse({lone}).dir, folder("C\xEF\xBF\xBDx"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // security policy, Debian's Chromium through playwright-core, and a page wrapper that turns any
 // policy violation, page error or failed request into a test failure.
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, mkdirSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, sep } from 'node:path';
@@ -16,6 +16,8 @@ export const uiDir = join(repo, 'ui');
 export const csp = readFileSync(join(repo, 'src', 'main', 'window', 'page_csp.txt'), 'utf8');
 export const bridgeScript = readFileSync(join(repo, 'src', 'main', 'window', 'bridge.js'), 'utf8');
 export const screenshotDir = join(repo, 'build', 'page-screenshots');
+// Our own product's texts, as the sample's payload carries them.
+export const ownTexts = JSON.parse(readFileSync(join(repo, 'product', 'korvena-texts.json'), 'utf8'));
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -186,7 +188,9 @@ export function setupRecord(over = {}) {
     restart: false,
     lang: 'tr',
     demo: false,
-    product: { name: 'Korvena Reza', version: '1.4.0', size: 7513600, url: 'https://korvena.example/' },
+    product: {
+      name: 'Korvena Reza', nameEn: 'Korvena Dazed', version: '1.4.0', size: 7513600, url: 'https://korvena.example/', texts: ownTexts,
+    },
     installed: null,
     relation: 'fresh',
     dir: 'C:\\Users\\Ayşe\\AppData\\Local\\Korvena Reza',
@@ -223,3 +227,32 @@ export async function shot(page, name) {
   mkdirSync(screenshotDir, { recursive: true });
   await page.screenshot({ path: join(screenshotDir, `${name}.png`), animations: 'disabled' });
 }
+
+/**
+ * Draws the page `zoom` times larger in the same window, as the web view's zoom and Windows' text
+ * size do: the window keeps its device pixels (`size`), the page gets `size / zoom` CSS pixels,
+ * each drawn `zoom` device pixels wide. Returns the page's DevTools session, which holds the
+ * setting while it lives; `capture` photographs the window in device pixels.
+ */
+export async function zoomed(page, size = { width: 600, height: 440 }) {
+  const cdp = await page.context().newCDPSession(page);
+  return {
+    async set(zoom) {
+      await cdp.send('Emulation.setDeviceMetricsOverride', {
+        width: Math.round(size.width / zoom), height: Math.round(size.height / zoom), deviceScaleFactor: zoom, mobile: false,
+      });
+      await frames(page, 3);
+    },
+    async capture(name) {
+      mkdirSync(screenshotDir, { recursive: true });
+      const { data } = await cdp.send('Page.captureScreenshot', { format: 'png' });
+      writeFileSync(join(screenshotDir, `${name}.png`), Buffer.from(data, 'base64'));
+    },
+  };
+}
+
+/** Waits for `n` drawn frames of the page. */
+export const frames = (page, n = 2) => page.evaluate((count) => new Promise((resolve) => {
+  const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+  next(count);
+}), n);

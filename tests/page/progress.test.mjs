@@ -137,7 +137,7 @@ test('a retried job starts again from 0 %', async () => {
   await clean();
 });
 
-test('reduced motion keeps the script easing; the passive bar follows the percentage', async () => {
+test('with reduced motion the progress jumps to each value; the passive bar follows the percentage', async () => {
   const opened = await openPage(env, {
     bridge: setupRecord({ passive: true }), reducedMotion: 'reduce', viewport: { width: 440, height: 172 },
   });
@@ -151,7 +151,7 @@ test('reduced motion keeps the script easing; the passive bar follows the percen
   });
   await page.waitForFunction(() => document.getElementById('mPct').textContent === '50%');
   const pcts = await page.evaluate(() => window.__pcts);
-  assert.ok(pcts.some((p) => p !== '0%' && p !== '50%'), 'intermediate frames were drawn');
+  assert.deepEqual(pcts.filter((p) => p !== '0%' && p !== '50%'), [], 'no frame between the two values');
   assert.equal(await text(page, 'mStep'), 'Dosyalar kopyalanıyor');
   const widths = await page.evaluate(() => [document.getElementById('mBar').offsetWidth, document.getElementById('mBar').parentElement.offsetWidth]);
   assert.ok(Math.abs(widths[0] - widths[1] / 2) <= 1, `bar ${widths}`);

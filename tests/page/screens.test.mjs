@@ -5,90 +5,11 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { environment, openPage, setupRecord, waitScreen, shot } from './harness.mjs';
+import { environment, openPage, setupRecord, shot } from './harness.mjs';
+import { SCREENS, ready } from './screen-cases.mjs';
 
 const env = environment({ before, after });
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-const NORMAL = { width: 600, height: 440 };
-const PASSIVE = { width: 440, height: 172 };
-const upgrade = { relation: 'upgrade', installed: { dir: 'C:\\K', version: '1.3.2' } };
-const fail = { code: 'FAILED', message: 'C:\\Users\\Ayşe\\AppData\\Local\\Korvena Reza\\korvena-zari.exe.yeni yazılamadı (Disk dolu. (os error 112)).' };
-const longFail = {
-  code: 'FAILED',
-  message: 'C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe.yeni, C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza\\korvena-zari.exe üzerine taşınamadı (İşlem, dosyaya başka bir işlem tarafından erişildiği için bu dosyaya erişemiyor. (os error 32)).',
-};
-// A refusal of the folder dialog's own service, two lines long on the options screen.
-const REFUSAL = {
-  tr: 'Seçilen konum bir klasör yoluna çevrilemedi: \\\\sunucu\\paylaşım\\Uygulamalar (Belirtilen ağ adı artık kullanılamıyor. (0x80070040))',
-  en: 'The chosen place could not be turned into a folder path: \\\\server\\share\\Programs (The specified network name is no longer available. (0x80070040))',
-};
-
-const ready = (page) => page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'ready'));
-
-// name -> [setup overrides, viewport, steps to reach the screen]
-const SCREENS = {
-  'welcome-fresh': [{}, NORMAL, async () => {}],
-  'welcome-upgrade': [upgrade, NORMAL, async () => {}],
-  'welcome-same': [{ relation: 'same', installed: { dir: 'C:\\K', version: '1.4.0' } }, NORMAL, async () => {}],
-  'welcome-newer': [{ relation: 'newer', installed: { dir: 'C:\\K', version: '2.1.0' } }, NORMAL, async () => {}],
-  options: [{}, NORMAL, async (page) => { await page.click('#opts'); }],
-  'options-refused': [{}, NORMAL, async (page, lang) => {
-    await page.click('#opts');
-    await page.evaluate((text) => { window.__script.pick_dir = [{ err: text }]; }, REFUSAL[lang]);
-    await page.click('#change');
-    await page.waitForFunction(() => !document.getElementById('dirErr').hidden);
-  }],
-  'options-upgrade': [upgrade, NORMAL, async (page) => { await page.click('#opts'); }],
-  running: [{}, NORMAL, async (page) => {
-    await page.evaluate(() => { window.__script.install = [{ err: { code: 'APP_RUNNING', message: '' } }]; });
-    await page.click('#go');
-  }],
-  progress: [upgrade, NORMAL, async (page) => {
-    await page.click('#go');
-    await page.evaluate(() => window.__emit('progress', { step: 'files', value: 0.62 }));
-    await page.waitForFunction(() => document.getElementById('pPct').textContent === '62%');
-  }],
-  done: [{}, NORMAL, async (page) => {
-    await page.evaluate(() => { window.__script.install = [{ ok: null }]; });
-    await page.click('#go');
-    await waitScreen(page, 'done');
-  }],
-  'done-update': [upgrade, NORMAL, async (page) => {
-    await page.evaluate(() => { window.__script.install = [{ ok: null }]; });
-    await page.click('#go');
-    await waitScreen(page, 'done');
-  }],
-  error: [{}, NORMAL, async (page) => {
-    await page.evaluate((f) => { window.__script.install = [{ err: f }]; }, fail);
-    await page.click('#go');
-  }],
-  'error-long': [{}, NORMAL, async (page) => {
-    await page.evaluate((f) => { window.__script.install = [{ err: f }]; }, longFail);
-    await page.click('#go');
-    await waitScreen(page, 'error');
-  }],
-  uninstall: [{ mode: 'uninstall' }, NORMAL, async () => {}],
-  'uninstall-data': [{ mode: 'uninstall' }, NORMAL, async (page) => { await page.click('#removeCard'); }],
-  'done-uninstall': [{ mode: 'uninstall' }, NORMAL, async (page) => {
-    await page.evaluate(() => { window.__script.uninstall = [{ ok: null }]; });
-    await page.click('#removeCard');
-    await page.click('#unGo');
-    await waitScreen(page, 'done');
-  }],
-  passive: [{ passive: true, ...upgrade }, PASSIVE, async (page) => {
-    await page.evaluate(() => window.__emit('progress', { step: 'files', value: 0.45 }));
-    await page.waitForFunction(() => document.getElementById('mPct').textContent === '45%');
-  }],
-  'passive-failed': [{ passive: true, ...upgrade }, PASSIVE, async (page) => {
-    await page.evaluate((f) => window.__settle('install', { err: f }), fail);
-    await page.waitForFunction(() => !document.getElementById('mErr').hidden);
-  }],
-  'passive-failed-long': [{ passive: true, ...upgrade }, PASSIVE, async (page) => {
-    await page.evaluate((f) => window.__settle('install', { err: f }), longFail);
-    await page.waitForFunction(() => !document.getElementById('mErr').hidden);
-  }],
-};
 
 // Where the shown screen leaves its window or cuts a text: elements outside it, buttons whose
 // label wraps, boxes that cut a line sideways, and scrolling boxes whose height shows part of a

@@ -80,12 +80,15 @@ TEST(DemoRecord, EveryScenario) {
                        {"restart", false},
                        {"lang", test::expected_language()},
                        {"demo", true},
-                       {"product", {{"name", "Korvena Reza"}, {"version", KS_VERSION}, {"size", 7500000}, {"url", KS_PRODUCT_URL}}},
+                       {"product", {{"name", "Korvena Reza"}, {"nameEn", "Korvena Dazed"}, {"version", KS_VERSION},
+                                    {"size", 7500000}, {"url", KS_PRODUCT_URL}, {"texts", reply.answer["ok"]["product"]["texts"]}}},
                        {"installed", c.installed},
                        {"relation", c.relation},
                        {"dir", kDemoFolder},
                        {"desktop", true}};
     EXPECT_EQ(reply.answer, (Json{{"id", 1}, {"ok", want}})) << "KS_DEMO=\"" << from_wide(c.scenario) << '"';
+    // The demo shows our own product's texts.
+    EXPECT_EQ(reply.answer["ok"]["product"]["texts"]["en"]["tagline"], "Your stock, always in view.");
   }
 }
 

@@ -4,6 +4,7 @@
 
 
 #include "harness_session.h"
+#include "machine_support.h"
 #include "main/backend/setup_state.h"
 #include "ops/locations.h"
 #include "product_traces.h"
@@ -158,15 +159,22 @@ void run_host(const wchar_t* program, const std::vector<std::string>& args) {
 // cannot remove either as a link, so the host removes them again.
 class HostLink {
  public:
-  HostLink(const std::filesystem::path& target, const std::filesystem::path& link) : link_(unix_path_of(link)) {
-    run_host(L"Z:\\bin\\ln", {"-s", unix_path_of(target), link_});
+  // Wine does not wait for a host program's end: the link is watched for instead.
+  HostLink(const std::filesystem::path& target, const std::filesystem::path& link)
+      : link_(link), host_link_(unix_path_of(link)) {
+    run_host(L"Z:\\bin\\ln", {"-s", unix_path_of(target), host_link_});
+    EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link_); }, std::chrono::seconds(10)));
   }
-  ~HostLink() { run_host(L"Z:\\bin\\rm", {"-f", link_}); }
+  ~HostLink() {
+    run_host(L"Z:\\bin\\rm", {"-f", host_link_});
+    test::wait_until([&] { return !std::filesystem::exists(link_); }, std::chrono::seconds(10));
+  }
   HostLink(const HostLink&) = delete;
   HostLink& operator=(const HostLink&) = delete;
 
  private:
-  std::string link_;
+  std::filesystem::path link_;
+  std::string host_link_;
 };
 
 // "Remove my data" never deletes what a link in the data folder points to.
@@ -338,7 +346,9 @@ class RunningApp {
  public:
   RunningApp(const std::filesystem::path& exe, bool ignore_close = false)
       : process_(test::start(exe, {}, {.env = {{L"KS_SAMPLE_IGNORE_CLOSE", ignore_close ? L"1" : L"0"}}})) {
-    Sleep(1500);  // let it create its window
+    // Running as the setup sees it: started, with its window up (slow on a busy machine).
+    EXPECT_TRUE(test::wait_until([&] { return test::has_visible_window(GetProcessId(process_)); },
+                                 std::chrono::seconds(30)));
   }
   ~RunningApp() {
     if (process_) {

@@ -53,14 +53,18 @@ TEST(SetupState, FreshMachine) {
                      {"restart", false},
                      {"lang", test::expected_language()},
                      {"demo", false},
-                     {"product", {{"name", "Korvena Reza"}, {"version", KS_VERSION},
-                                  {"size", record["product"]["size"]}, {"url", KS_PRODUCT_URL}}},
+                     {"product", {{"name", "Korvena Reza"}, {"nameEn", "Korvena Dazed"}, {"version", KS_VERSION},
+                                  {"size", record["product"]["size"]}, {"url", KS_PRODUCT_URL},
+                                  {"texts", record["product"]["texts"]}}},
                      {"installed", nullptr},
                      {"relation", "fresh"},
                      {"dir", default_dir()},
                      {"desktop", true}};
   EXPECT_EQ(record.dump(), want.dump());
   EXPECT_GT(record["product"]["size"].get<std::uint64_t>(), 0u);  // the packed executable's real size
+  // The sample carries our own texts file, both languages.
+  EXPECT_EQ(record["product"]["texts"]["tr"]["support"], "destek@korvena.example");
+  EXPECT_EQ(record["product"]["texts"]["en"]["fact4"], "Your data stays on this PC");
 }
 
 TEST(SetupState, RelationToTheInstalledCopy) {

@@ -77,8 +77,8 @@ class ScriptedBackend final : public Backend {
   std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState&) override {
     return nlohmann::ordered_json{{"mode", "install"}};
   }
-  JobResult install(SetupState&, const InstallRequest&, const ProgressSink& progress) override { return run(progress); }
-  JobResult uninstall(SetupState&, const UninstallRequest&, const ProgressSink& progress) override {
+  JobResult install(SetupState&, InstallOptions, const ProgressSink& progress) override { return run(progress); }
+  JobResult uninstall(SetupState&, UninstallOptions, const ProgressSink& progress) override {
     return run(progress);
   }
   std::expected<void, std::string> launch(const SetupState&) override { return launched; }
@@ -130,7 +130,7 @@ TEST(Dispatcher, JobGoesOnWhenItsEventsCannotBeDelivered) {
   ThrowingDialog dialog;
   ScriptedBackend backend;
   backend.events = 40;
-  backend.outcome = std::unexpected(failed_error("disk full"));
+  backend.outcome = std::unexpected(job_failure("disk full"));
   {
     Dispatcher dispatcher(state, backend, shell, dialog);
     dispatcher.handle(R"({"id":"a","cmd":"install","args":{"dir":"C:\\x","desktop":true,"closeApp":true}})");
@@ -172,7 +172,7 @@ TEST(Dispatcher, BackEndRefusalsBecomeTheirAnswers) {
   ThrowingDialog dialog;
   ScriptedBackend backend;
   backend.events = 0;
-  backend.outcome = std::unexpected(app_running_error());
+  backend.outcome = std::unexpected(app_running_failure());
   backend.launched = std::unexpected(std::string("C:\\x\\app.exe: yok"));
   Dispatcher dispatcher(state, backend, shell, dialog);
 

@@ -81,7 +81,7 @@ TEST_F(Locations, MissingExecutableMeansNothingIsInstalled) {
 
 TEST_F(Locations, FolderFromTheCommandLineWinsAndTheInstalledCopyIsStillReported) {
   set_uninstall_value(L"InstallLocation", display(dir));
-  const auto chosen = resolve_install_dir("C:\\Uygulamalar\\Korvena", product);
+  const auto chosen = resolve_install_dir(Path(L"C:\\Uygulamalar\\Korvena"), product);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->dir, Path(L"C:\\Uygulamalar\\Korvena"));
   ASSERT_TRUE(chosen->installed);
@@ -102,11 +102,11 @@ TEST_F(Locations, RelativeFoldersAreNeverUsed) {
   EXPECT_FALSE(read_installed(product));
 
   for (const char* given : {"relinst", "Korvena Reza", "C:relinst", "\\relinst", "\\\\server", "1:\\relinst"}) {
-    const auto resolved = resolve_install_dir(given, product);
+    const auto resolved = resolve_install_dir(path_from_text(given), product);
     ASSERT_FALSE(resolved) << given;
     EXPECT_EQ(resolved.error(), std::string("Kurulum klasörü tam bir yol değil: ") + given);
   }
-  EXPECT_TRUE(resolve_install_dir("\\\\server\\share\\Korvena", product));
+  EXPECT_TRUE(resolve_install_dir(Path(L"\\\\server\\share\\Korvena"), product));
 }
 
 TEST_F(Locations, PublisherWithABackslashNestsItsKeys) {

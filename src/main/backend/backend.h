@@ -15,26 +15,16 @@
 
 namespace ks {
 
-struct InstallRequest {
-  Path dir;
-  bool desktop = true;
-  bool close_app = false;
-};
-
-struct UninstallRequest {
-  bool remove_data = false;
-  bool close_app = false;
-};
-
 class Backend {
  public:
   virtual ~Backend() = default;
   // The record the page reads; the error is the text of a failed folder lookup.
   [[nodiscard]] virtual std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState& state) = 0;
   // Jobs run on a worker thread with the busy flag already held by the caller.
-  [[nodiscard]] virtual JobResult install(SetupState& state, const InstallRequest& request,
+  // The options are the page's choices; the run's own switches are the back-end's to add.
+  [[nodiscard]] virtual JobResult install(SetupState& state, InstallOptions options,
                                           const ProgressSink& progress) = 0;
-  [[nodiscard]] virtual JobResult uninstall(SetupState& state, const UninstallRequest& request,
+  [[nodiscard]] virtual JobResult uninstall(SetupState& state, UninstallOptions options,
                                             const ProgressSink& progress) = 0;
   // Starts the installed application with the arguments after /ARGS; the
   // error is a plain text for the page.

@@ -70,16 +70,16 @@ std::expected<nlohmann::ordered_json, std::string> DemoBackend::setup_record(con
   return make_setup_record(state, uninstall ? "uninstall" : "install", installed, relation, demo::kFolder, true);
 }
 
-JobResult DemoBackend::install(SetupState&, const InstallRequest& request, const ProgressSink& progress) {
-  if (answers_app_running(request.close_app)) return std::unexpected(app_running_error());
+JobResult DemoBackend::install(SetupState&, InstallOptions options, const ProgressSink& progress) {
+  if (answers_app_running(options.running_app.may_close)) return std::unexpected(app_running_failure());
   simulate_progress(progress, [](int n) { return demo::install_step(n); });
-  if (demo::simulates_failed_install(scenario_)) return std::unexpected(failed_error(demo_install_failure()));
+  if (demo::simulates_failed_install(scenario_)) return std::unexpected(job_failure(demo_install_failure()));
   return {};
 }
 
-JobResult DemoBackend::uninstall(SetupState&, const UninstallRequest& request, const ProgressSink& progress) {
-  if (answers_app_running(request.close_app)) return std::unexpected(app_running_error());
-  simulate_progress(progress, [remove_data = request.remove_data](int n) { return demo::uninstall_step(n, remove_data); });
+JobResult DemoBackend::uninstall(SetupState&, UninstallOptions options, const ProgressSink& progress) {
+  if (answers_app_running(options.running_app.may_close)) return std::unexpected(app_running_failure());
+  simulate_progress(progress, [remove_data = options.remove_data](int n) { return demo::uninstall_step(n, remove_data); });
   return {};
 }
 

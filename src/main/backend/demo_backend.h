@@ -16,8 +16,8 @@ class DemoBackend final : public Backend {
   explicit DemoBackend(std::string scenario) : scenario_(std::move(scenario)) {}
 
   [[nodiscard]] std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState& state) override;
-  [[nodiscard]] JobResult install(SetupState& state, const InstallRequest& request, const ProgressSink& progress) override;
-  [[nodiscard]] JobResult uninstall(SetupState& state, const UninstallRequest& request, const ProgressSink& progress) override;
+  [[nodiscard]] JobResult install(SetupState& state, InstallOptions options, const ProgressSink& progress) override;
+  [[nodiscard]] JobResult uninstall(SetupState& state, UninstallOptions options, const ProgressSink& progress) override;
   // Nothing to start; the page then ends as after a real launch.
   [[nodiscard]] std::expected<void, std::string> launch(const SetupState&) override { return {}; }
 

@@ -37,8 +37,9 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
   return argument(command, args, name, ArgType::boolean).get<bool>();
 }
 
-json command_error_json(const CommandError& error) {
-  return json{{"code", error.code}, {"message", error.message}};
+// The page's codes for a job's failure: the application still runs, or any other failure with its text.
+json command_error_json(const JobFailure& failure) {
+  return json{{"code", failure.app_running ? "APP_RUNNING" : "FAILED"}, {"message", failure.message}};
 }
 
 }  // namespace
@@ -106,17 +107,21 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
   }
 
   if (command == "install") {
-    const InstallRequest request{path_from_text(string_arg(command, args, "dir")), bool_arg(command, args, "desktop"),
-                                 bool_arg(command, args, "closeApp")};
-    return start_job(id, [this, request](const ProgressSink& progress) {
-      return backend_.install(state_, request, progress);
+    InstallOptions options;
+    options.dir = path_from_text(string_arg(command, args, "dir"));
+    options.desktop = bool_arg(command, args, "desktop");
+    options.running_app.may_close = bool_arg(command, args, "closeApp");
+    return start_job(id, [this, options](const ProgressSink& progress) {
+      return backend_.install(state_, options, progress);
     });
   }
 
   if (command == "uninstall") {
-    const UninstallRequest request{bool_arg(command, args, "removeData"), bool_arg(command, args, "closeApp")};
-    return start_job(id, [this, request](const ProgressSink& progress) {
-      return backend_.uninstall(state_, request, progress);
+    UninstallOptions options;
+    options.remove_data = bool_arg(command, args, "removeData");
+    options.running_app.may_close = bool_arg(command, args, "closeApp");
+    return start_job(id, [this, options](const ProgressSink& progress) {
+      return backend_.uninstall(state_, options, progress);
     });
   }
 
@@ -164,7 +169,7 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 
 void Dispatcher::start_job(const json& id, std::function<JobResult(const ProgressSink&)> job) {
   SetupState::JobClaim claim = state_.begin_job();
-  if (!claim) return reject(id, command_error_json(failed_error("busy")));
+  if (!claim) return reject(id, command_error_json(job_failure("busy")));
 
   const ProgressSink progress = [this](std::string_view step, double value) {
     send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
@@ -174,9 +179,9 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     try {
       result = job(progress);
     } catch (const std::exception& e) {
-      result = std::unexpected(failed_error(task_ended_unexpectedly(e.what())));
+      result = std::unexpected(job_failure(task_ended_unexpectedly(e.what())));
     } catch (...) {
-      result = std::unexpected(failed_error(task_ended_unexpectedly(unknown_error())));
+      result = std::unexpected(job_failure(task_ended_unexpectedly(unknown_error())));
     }
     // Cleared before the answer, so the page may quit as soon as it has it.
     claim.end();
@@ -187,7 +192,7 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     start_task(std::move(run));
   } catch (const std::exception& e) {
     // The claim went with the task that could not start.
-    reject(id, command_error_json(failed_error(task_ended_unexpectedly(e.what()))));
+    reject(id, command_error_json(job_failure(task_ended_unexpectedly(e.what()))));
   }
 }
 

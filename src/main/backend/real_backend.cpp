@@ -22,21 +22,20 @@ std::expected<nlohmann::ordered_json, std::string> RealBackend::setup_record(con
   return make_setup_record(state, mode, installed, relation, display(resolved->dir), desktop);
 }
 
-JobResult RealBackend::install(SetupState& state, const InstallRequest& request, const ProgressSink& progress) {
-  const bool update = state.switches().update;
+JobResult RealBackend::install(SetupState& state, InstallOptions options, const ProgressSink& progress) {
+  options.shortcuts = !state.switches().no_shortcut;
   // An update run replaces the application it was started from, so it closes it without asking.
-  const InstallJob job{request.dir, !state.switches().no_shortcut, request.desktop,
-                       {request.close_app || update, update}};
-  auto installed = run_install_job(*state.payload(), job, progress);
+  if (state.switches().update) options.running_app = {true, true};
+  auto installed = run_install_job(*state.payload(), options, progress);
   if (!installed) return installed;
-  state.set_last_install_dir(request.dir);
+  state.set_last_install_dir(options.dir);
   return {};
 }
 
-JobResult RealBackend::uninstall(SetupState& state, const UninstallRequest& request, const ProgressSink& progress) {
+JobResult RealBackend::uninstall(SetupState& state, UninstallOptions options, const ProgressSink& progress) {
   // The page's folder plays no part: the uninstaller removes what it was started for.
-  const UninstallJob job{state.switches().dir, request.remove_data, {request.close_app, false}};
-  return run_uninstall_job(state.product(), job, progress);
+  options.dir = state.switches().dir;
+  return run_uninstall_job(state.product(), options, progress);
 }
 
 std::expected<void, std::string> RealBackend::launch(const SetupState& state) {

@@ -7,8 +7,8 @@ namespace ks {
 class RealBackend final : public Backend {
  public:
   [[nodiscard]] std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState& state) override;
-  [[nodiscard]] JobResult install(SetupState& state, const InstallRequest& request, const ProgressSink& progress) override;
-  [[nodiscard]] JobResult uninstall(SetupState& state, const UninstallRequest& request, const ProgressSink& progress) override;
+  [[nodiscard]] JobResult install(SetupState& state, InstallOptions options, const ProgressSink& progress) override;
+  [[nodiscard]] JobResult uninstall(SetupState& state, UninstallOptions options, const ProgressSink& progress) override;
   [[nodiscard]] std::expected<void, std::string> launch(const SetupState& state) override;
 };
 

@@ -1,5 +1,6 @@
 #include "main/backend/setup_state.h"
 
+#include "own_product_texts.h"
 
 namespace ks {
 
@@ -12,6 +13,8 @@ Product builtin_product() {
   product.publisher = "DavozarOruz";
   product.url = KS_PRODUCT_URL;
   product.size = 7500000;
+  product.name_en = "Korvena Dazed";
+  product.texts = nlohmann::ordered_json::parse(kOwnProductTexts).dump();
   return product;
 }
 
@@ -46,8 +49,13 @@ nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_vi
   record["restart"] = state.switches().restart;
   record["lang"] = language_code(state.lang());
   record["demo"] = state.demo();
-  record["product"] = ordered_json{
-      {"name", product.name}, {"version", product.version}, {"size", product.size}, {"url", product.url}};
+  record["product"] = ordered_json{{"name", product.name},
+                                   {"nameEn", product.name_en},
+                                   {"version", product.version},
+                                   {"size", product.size},
+                                   {"url", product.url},
+                                   {"texts", product.texts.empty() ? ordered_json(nullptr)
+                                                                   : ordered_json::parse(product.texts)}};
   if (installed) {
     ordered_json copy;
     copy["dir"] = installed->dir;

@@ -54,7 +54,8 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   const std::unique_ptr<Backend> backend = choose_backend(state);
 
   auto window =
-      PageWindow::create(std::string(texts(lang).window_title), switches.passive, [&state] { return state.busy(); });
+      PageWindow::create(setup_title(lang, lang == Language::turkish ? state.product().name : state.product().name_en),
+                         switches.passive, [&state] { return state.busy(); });
   if (!window) {
     exit_cleanup(state);
     end_with_window_failure(window.error());

@@ -1,1 +1,0 @@
-add_executable(ks-icon icon.cpp)
