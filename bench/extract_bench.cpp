@@ -1,10 +1,13 @@
 // Measures the verified unpacking against its two parts on the same input:
 // Brotli decoding alone and the system's SHA-256 alone. The two run on two
 // threads, so the unpacking is held against the slower of them ("x slower"),
-// and against their sum. Prints ratios, so the figures mean the same on a fast
-// or a slow machine.
+// and against their sum; and against the slower plus forcing the written file
+// to disk ("flush s"), the one step that must follow the last write. Prints
+// ratios, so the figures mean the same on a fast or a slow machine.
 //   ks-extract-bench <container.ksp>...            timing table
 //   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints private bytes before and at the peak
+//   ks-extract-bench --shortcuts <dir>              writes two shortcuts as an install does, and ends: what
+//                                                   starting and linking cost any setup here, timed from outside
 #include <windows.h>
 #include <psapi.h>
 
@@ -20,6 +23,7 @@
 #include "payload/extract.h"
 #include "sys/handle.h"
 #include "sys/sha256.h"
+#include "sys/shortcut.h"
 #include "sys/wide.h"
 
 namespace {
@@ -102,17 +106,34 @@ int peak_mode(const wchar_t* container, const wchar_t* dir) {
   return 0;
 }
 
+// Under Wine the shell link's apartment starts the desktop process, and each
+// saved link waits for Wine's menu builder: costs of the platform that every
+// setup writing shortcuts pays, whatever it unpacks.
+int shortcuts_mode(const wchar_t* dir) {
+  const ks::Path target = ks::join(dir, "bench.exe");
+  for (const char* name : {"bench-start.lnk", "bench-desktop.lnk"}) {
+    const ks::Path link = ks::join(dir, name);
+    if (auto written = ks::write_shortcut(link, target, "Bench", "Bench.Bench"); !written) {
+      std::printf("shortcut failed: %s\n", written.error().c_str());
+      return 1;
+    }
+    DeleteFileW(link.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"--peak") return peak_mode(argv[2], argv[3]);
+  if (argc == 3 && std::wstring(argv[1]) == L"--shortcuts") return shortcuts_mode(argv[2]);
   // Best of 5: the unpacking's two threads suffer most from a busy machine.
   const int runs = 5;
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
 
-  std::printf("%-28s %8s %9s %9s %10s %9s %9s %9s %9s\n", "container", "size MB", "decode s", "hash s",
-              "extract s", "x decode", "x hash", "x slower", "x d+h");
+  std::printf("%-28s %8s %9s %9s %10s %9s %9s %9s %9s %9s %12s\n", "container", "size MB", "decode s", "hash s",
+              "extract s", "x decode", "x hash", "x slower", "x d+h", "flush s", "x slower+fl");
   for (int i = 1; i < argc; ++i) {
     MappedFile file(argv[i]);
     auto payload = ks::read_payload_from({file.view, file.size});
@@ -144,6 +165,24 @@ int wmain(int argc, wchar_t** argv) {
       (void)sha->finish();
     });
     const auto target = ks::join(temp, "ks-bench.exe.yeni");
+    // Forcing the written file to disk: the one step the unpacking cannot
+    // overlap, as it must follow the last write.
+    const double flush = [&] {
+      double best = 1e9;
+      for (int run = 0; run < runs; ++run) {
+        const ks::unique_handle file = ks::own_handle(
+            CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        for (std::size_t at = 0; at < decoded.size(); at += chunk.size()) {
+          DWORD done = 0;
+          WriteFile(file.get(), decoded.data() + at, static_cast<DWORD>(std::min(chunk.size(), decoded.size() - at)),
+                    &done, nullptr);
+        }
+        const auto start = Clock::now();
+        FlushFileBuffers(file.get());
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+      }
+      return best;
+    }();
     bool ok = true;
     const double extract = best_seconds(runs, [&] { ok = ok && ks::extract_executable(p, target, ks::ignore_progress); });
     DeleteFileW(target.c_str());
@@ -153,9 +192,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring name(argv[i]);
     name = name.substr(name.find_last_of(L"\\/") + 1);
-    std::printf("%-28ls %8.2f %9.3f %9.3f %10.3f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(),
+    std::printf("%-28ls %8.2f %9.3f %9.3f %10.3f %9.2f %9.2f %9.2f %9.2f %9.3f %12.2f\n", name.c_str(),
                 p.product.size / 1048576.0, decode, hash, extract, extract / decode, extract / hash,
-                extract / std::max(decode, hash), extract / (decode + hash));
+                extract / std::max(decode, hash), extract / (decode + hash), flush,
+                extract / (std::max(decode, hash) + flush));
   }
   return 0;
 }

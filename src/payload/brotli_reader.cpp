@@ -55,6 +55,10 @@ std::expected<std::size_t, std::string> BrotliChunkReader::read(std::span<std::u
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         // The container has ended while the stream has not: it was cut short.
         if (available_in_ == 0 && unread_.empty()) return std::unexpected(kInvalidData);
+        // A full buffer goes back at once: decoding on would fill the
+        // decoder's window (up to 16 MiB) before handing out another byte,
+        // and a reader on another thread would wait for all of it.
+        if (available_out == 0) return produced;
         break;
       case BROTLI_DECODER_RESULT_ERROR:
       default:

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -64,6 +62,8 @@ class BufferedFileWriter {
 // Decoded chunks travel from the decoding thread to the hashing one through a
 // fixed ring of buffers, so memory stays flat whatever the payload's size.
 // Each side touches a slot only while it owns it; the lock guards the counts.
+// The system's slim lock and condition variables: under Wine they wait in the
+// process itself, where the C++ library's would go through the Wine server.
 class ChunkRing {
  public:
   struct Slot {
@@ -74,59 +74,64 @@ class ChunkRing {
 
   // Decoding side: the next free slot, or null once the ring is closed.
   Slot* take_free() {
-    std::unique_lock lock(mutex_);
-    if (!closed_ && filled_ - emptied_ == kSlots) {
-      decoder_waits_ = true;
-      freed_.wait(lock, [&] { return closed_ || filled_ - emptied_ <= kSlots - kBatch; });
-      decoder_waits_ = false;
-    }
+    const Held held(lock_);
+    while (!closed_ && filled_ - emptied_ == kSlots) sleep_on(freed_, decoder_waits_);
     return closed_ ? nullptr : &slots_[filled_ % kSlots];
   }
-  // `last`: the stream has ended or failed in this slot.
-  void publish(bool last) {
-    std::unique_lock lock(mutex_);
-    ++filled_;
-    ended_ = ended_ || last;
-    if (hasher_waits_ && (ended_ || filled_ - emptied_ >= kBatch)) {
-      lock.unlock();
-      filled_cv_.notify_one();
+  void publish() {
+    bool wake = false;
+    {
+      const Held held(lock_);
+      ++filled_;
+      wake = hasher_waits_;
     }
+    if (wake) WakeConditionVariable(&filled_cv_);
   }
-  // Hashing side: the oldest filled slot, in stream order.
+  // Hashing side: the oldest filled slot, in stream order. The stream's last
+  // slot (its end or its failure) is published like any other.
   Slot& take_filled() {
-    std::unique_lock lock(mutex_);
-    if (filled_ == emptied_) {
-      hasher_waits_ = true;
-      filled_cv_.wait(lock, [&] { return ended_ || filled_ - emptied_ >= kBatch; });
-      hasher_waits_ = false;
-    }
+    const Held held(lock_);
+    while (filled_ == emptied_) sleep_on(filled_cv_, hasher_waits_);
     return slots_[emptied_ % kSlots];
   }
   void release() {
-    std::unique_lock lock(mutex_);
-    ++emptied_;
-    if (decoder_waits_ && filled_ - emptied_ <= kSlots - kBatch) {
-      lock.unlock();
-      freed_.notify_one();
+    bool wake = false;
+    {
+      const Held held(lock_);
+      ++emptied_;
+      wake = decoder_waits_;
     }
+    if (wake) WakeConditionVariable(&freed_);
   }
   // Ends the decoding side at its next slot: the hashing side has failed or left.
   void close() {
-    { const std::lock_guard lock(mutex_); closed_ = true; }
-    freed_.notify_one();
+    { const Held held(lock_); closed_ = true; }
+    WakeConditionVariable(&freed_);
   }
 
  private:
-  // 2 MiB: each side can run ahead of the other for a while, and a side that
-  // sleeps is woken for half the ring at once, not for every chunk: under Wine
-  // each wake-up is a trip through its server, costly on a busy machine.
-  static constexpr std::size_t kSlots = 8;
-  static constexpr std::size_t kBatch = kSlots / 2;
+  struct Held {
+    explicit Held(SRWLOCK& lock) : lock(lock) { AcquireSRWLockExclusive(&lock); }
+    ~Held() { ReleaseSRWLockExclusive(&lock); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    SRWLOCK& lock;
+  };
+  // Called with the lock held; `waiting` tells the other side to wake this one.
+  void sleep_on(CONDITION_VARIABLE& condition, bool& waiting) {
+    waiting = true;
+    SleepConditionVariableSRW(&condition, &lock_, INFINITE, 0);
+    waiting = false;
+  }
+
+  // 4 MiB: where a stretch of the payload decodes much faster than it hashes
+  // (or the reverse), the faster side runs ahead instead of waiting.
+  static constexpr std::size_t kSlots = 16;
   std::array<Slot, kSlots> slots_;
-  std::mutex mutex_;
-  std::condition_variable freed_, filled_cv_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE freed_ = CONDITION_VARIABLE_INIT, filled_cv_ = CONDITION_VARIABLE_INIT;
   std::uint64_t filled_ = 0, emptied_ = 0;
-  bool closed_ = false, ended_ = false, decoder_waits_ = false, hasher_waits_ = false;
+  bool closed_ = false, decoder_waits_ = false, hasher_waits_ = false;
 };
 
 // Decodes the stream into the ring's slots, in stream order. The writing sits
@@ -157,7 +162,7 @@ class DecodingSide {
         slot->error.emplace();
         more = false;
       }
-      ring.publish(!more);
+      ring.publish();
       if (!more) return;
     }
   }
@@ -210,7 +215,8 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
   while (true) {
     if (!decoder.running()) {
-      ring.publish(!decoding.fill(*ring.take_free()));
+      decoding.fill(*ring.take_free());
+      ring.publish();
     }
     ChunkRing::Slot& slot = ring.take_filled();
     if (slot.error) return slot.error->empty() ? at_temp(os_error_text(ERROR_NOT_ENOUGH_MEMORY))

@@ -1,6 +1,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -67,6 +68,27 @@ TEST(BrotliChunkReader, StreamCutShortAnywhereIsInvalidData) {
     auto out = read_all(std::span(stream).first(keep), 262144);
     ASSERT_FALSE(out) << "kept " << keep << " of " << stream.size();
     EXPECT_EQ(out.error(), "Invalid Data");
+  }
+}
+
+// A full buffer is handed out before the decoder reads further: a reader that
+// hashes on another thread gets work while the rest is decoded. So a stream
+// cut late still gives its first chunks, and the cut shows only where it is.
+TEST(BrotliChunkReader, HandsOutAFullBufferBeforeDecodingFurther) {
+  const Bytes data = sample_data(3'000'000);
+  const Bytes stream = compress(data);
+  const std::span<const std::uint8_t> cut = std::span(stream).first(stream.size() * 3 / 4);
+  ks::BrotliChunkReader reader(cut);
+  Bytes buffer(262144);
+  ASSERT_EQ(reader.read(buffer).value_or(0), buffer.size());
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), data.begin()));
+  while (true) {
+    auto n = reader.read(buffer);
+    if (!n) {
+      EXPECT_EQ(n.error(), "Invalid Data");
+      break;
+    }
+    ASSERT_NE(*n, 0u) << "the cut stream ended without an error";
   }
 }
 

@@ -130,7 +130,6 @@ TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
     std::vector<std::string> accepted_errors;  // none: it succeeds
     bool decodes_whole = false;  // every chunk is reported, so the decoding thread is seen at work
   };
-  // A stream cut short in this fixture fails before its first chunk is handed out.
   const std::vector<Case> cases = {
       {"intact", [](Product&, auto&) {}, {}, true},
       {"stream header damaged", [](Product&, auto& s) { s[1] ^= 0xFF; }, {kDamaged}},
