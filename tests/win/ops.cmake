@@ -1,10 +1,11 @@
 # What the engine's tests need beyond the default build: a container whose
 # executable spans several chunks, and a small drive that fills up.
-# The executable is four copies of the demo setup: several chunks and more than
-# the small drive holds, however small the setup itself becomes.
+# The executable is seven copies of the demo setup: several chunks, more than
+# the small drive holds and more than the unpacking's buffers hold (4 MiB),
+# however small the setup itself becomes.
 set(KS_MULTI_CHUNK_APP ${CMAKE_BINARY_DIR}/fixtures/multi-chunk-app.exe)
 add_custom_command(OUTPUT ${KS_MULTI_CHUNK_APP}
-  COMMAND sh -c "cat \"$1\" \"$1\" \"$1\" \"$1\" > \"$2\"" sh $<TARGET_FILE:korvena-setup-demo> ${KS_MULTI_CHUNK_APP}
+  COMMAND sh -c "cat \"$1\" \"$1\" \"$1\" \"$1\" \"$1\" \"$1\" \"$1\" > \"$2\"" sh $<TARGET_FILE:korvena-setup-demo> ${KS_MULTI_CHUNK_APP}
   DEPENDS korvena-setup-demo
   VERBATIM)
 ks_add_container(${CMAKE_BINARY_DIR}/payload/ops-multi-chunk.ksp ${KS_MULTI_CHUNK_APP})

@@ -123,6 +123,9 @@ std::size_t thread_count() {
 // verification, that thread has ended when it returns.
 TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
   const LoadedPayload big("ops-multi-chunk.ksp");
+  // More than the decoding side can run ahead (sixteen chunks and the one in
+  // hand): at the first report the decoding thread cannot have finished.
+  ASSERT_GT(big.payload.product.size, 18 * kChunk);
   ASSERT_TRUE(extract_executable(big.payload, temp(), ignore_progress));  // whatever the system starts once
   struct Case {
     const char* what;
