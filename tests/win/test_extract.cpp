@@ -207,8 +207,11 @@ TEST_F(Extract, FullDiskNamesTheTemporaryFileAndLeavesNothing) {
   std::filesystem::remove_all(folder, ec);
   std::filesystem::create_directory(folder);
 
+  // The writing side fails here, while the decoding thread is still at work: it ends too.
+  const std::size_t threads = thread_count();
   EXPECT_EQ(failure_of(extract_executable(big.payload, temp_on_t, ignore_progress)),
             display(temp_on_t) + ": " + os_error_text(ERROR_DISK_FULL));
+  EXPECT_EQ(thread_count(), threads);
   EXPECT_EQ(folder_is_empty(folder), std::optional<bool>(true));
 
   // The whole install stops there too, with the same text and no leftovers.
