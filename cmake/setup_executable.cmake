@@ -45,6 +45,13 @@ function(ks_add_setup_executable name container)
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   ks_depend_on_container(${name} "${container}")
+  # Sections start at page boundaries in the file too: Wine reads a section
+  # that does not whole at every start (the payload, the uninstaller's and its
+  # copy's start each took 0.05 s longer for a 48 MB application) and maps one
+  # that does. Up to a page of padding per section; the demo keeps its size.
+  if(NOT container STREQUAL "NONE")
+    target_link_options(${name} PRIVATE -Wl,--file-alignment,4096)
+  endif()
   if(KS_LINK_MAP)
     target_link_options(${name} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${name}.map)
   endif()

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "core/texts.h"
@@ -15,7 +16,8 @@ namespace {
 
 // Named after the process that made the copy, which the copy reads from its own file name.
 std::wstring handover_event_name(unsigned long relaunching_pid) {
-  return L"Local\\KorvenaZariSetup-" + std::to_wstring(relaunching_pid);
+  // Through the narrow number: std::to_wstring links the wide printf (10 KB).
+  return L"Local\\KorvenaZariSetup-" + to_wide(std::to_string(relaunching_pid));
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_vi
                                    {"version", product.version},
                                    {"size", product.size},
                                    {"url", product.url},
-                                   {"texts", product.texts.empty() ? ordered_json(nullptr)
-                                                                   : ordered_json::parse(product.texts)}};
+                                   // Parsed as a view, as the manifest and the page's requests are:
+                                   // parsing a std::string would link a second parser.
+                                   {"texts", product.texts.empty()
+                                                 ? ordered_json(nullptr)
+                                                 : ordered_json::parse(std::string_view(product.texts))}};
   if (installed) {
     ordered_json copy;
     copy["dir"] = installed->dir;
