@@ -69,10 +69,23 @@ TEST_F(Extract, StaleTemporaryFileIsTruncatedNotAppendedTo) {
   EXPECT_EQ(read_bytes(temp()), read_bytes(sample_app()));
 }
 
+// A payload whose manifest and stream are changed copies of `original`'s; it
+// owns the stream its payload points into.
+using Damage = std::function<void(Product&, std::vector<std::uint8_t>&)>;
+struct DamagedPayload {
+  DamagedPayload(const Payload& original, const Damage& damage)
+      : stream(original.stream.begin(), original.stream.end()), payload(original) {
+    damage(payload.product, stream);
+    payload.stream = stream;
+  }
+  std::vector<std::uint8_t> stream;
+  Payload payload;
+};
+
 TEST_F(Extract, DamagedOrMismatchedPayloadsAreRejectedAndLeaveNoTemporaryFile) {
   struct Case {
     const char* what;
-    std::function<void(Product&, std::vector<std::uint8_t>&)> damage;
+    Damage damage;
     std::vector<std::string> accepted_errors;
   };
   const std::string digest = sample.payload.product.sha256;
@@ -91,10 +104,8 @@ TEST_F(Extract, DamagedOrMismatchedPayloadsAreRejectedAndLeaveNoTemporaryFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> stream(sample.payload.stream.begin(), sample.payload.stream.end());
-    Payload damaged = sample.payload;
-    c.damage(damaged.product, stream);
-    damaged.stream = stream;
+    const DamagedPayload damaged_copy(sample.payload, c.damage);
+    const Payload& damaged = damaged_copy.payload;
     write_bytes(temp(), {1, 2, 3});  // a leftover of an earlier run goes as well
 
     ProgressLog log;
@@ -129,7 +140,7 @@ TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
   ASSERT_TRUE(extract_executable(big.payload, temp(), ignore_progress));  // whatever the system starts once
   struct Case {
     const char* what;
-    std::function<void(Product&, std::vector<std::uint8_t>&)> damage;
+    Damage damage;
     std::vector<std::string> accepted_errors;  // none: it succeeds
     bool decodes_whole = false;  // every chunk is reported, so the decoding thread is seen at work
   };
@@ -143,10 +154,8 @@ TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> stream(big.payload.stream.begin(), big.payload.stream.end());
-    Payload payload = big.payload;
-    c.damage(payload.product, stream);
-    payload.stream = stream;
+    const DamagedPayload damaged(big.payload, c.damage);
+    const Payload& payload = damaged.payload;
 
     const std::size_t before = thread_count();
     const DWORD caller = GetCurrentThreadId();
