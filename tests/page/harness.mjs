@@ -141,7 +141,7 @@ function testBridge(setup) {
       window.__fontsAtReady = {
         status: document.fonts.status,
         loaded: [...document.fonts].filter((f) => f.status === 'loaded')
-          .map((f) => `${f.family} ${f.weight} ${f.unicodeRange.includes('U+100-2BA') ? 'ext' : 'latin'}`),
+          .map((f) => `${f.family} ${f.weight} ${f.unicodeRange.includes('U+100-24F') ? 'ext' : 'latin'}`),
       };
     }
     calls.push(call);
