@@ -1,0 +1,43 @@
+#include "payload/product_names.h"
+
+namespace ks {
+namespace {
+
+// Kernel object names, file names and class names accept any plain file name;
+// the manifest identity does not, so anything else becomes '_'.
+std::string identity_form(std::string_view identifier) {
+  std::string out;
+  for (const char c : identifier) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                         c == '-' || c == '_';
+    out += allowed ? c : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+ProductNames product_names(const Product& product) {
+  ProductNames names;
+  names.caption_turkish = product.name;
+  names.caption_english = product.name_en.empty() ? product.name : product.name_en;
+  if (product.identifier == kOwnProductIdentifier) {
+    names.instance_lock = "Local\\KorvenaZariSetup";
+    names.handover_event_prefix = "Local\\KorvenaZariSetup-";
+    names.uninstaller_copy_prefix = "korvena-stok-kaldir-";
+    names.web_view_folder_prefix = "korvena-stok-kurulum-";
+    names.window_class = "KorvenaSetupWindow";
+    names.manifest_identity = "Korvena.Setup";
+    return names;
+  }
+  const std::string& id = product.identifier;
+  names.instance_lock = "Local\\" + id + ".setup";
+  names.handover_event_prefix = "Local\\" + id + ".setup-";
+  names.uninstaller_copy_prefix = id + "-uninstall-";
+  names.web_view_folder_prefix = id + "-setup-";
+  names.window_class = id + ".SetupWindow";
+  names.manifest_identity = identity_form(id) + ".Setup";
+  return names;
+}
+
+}  // namespace ks
