@@ -44,16 +44,17 @@ function(ks_pack_executable name program container)
       DEPENDS ${program} VERBATIM)
   else()
     set(icon_args --plain)
+    set(own_icon)
     if(NOT arg_ICON STREQUAL "NONE")
       if(NOT arg_ICON)
         set(arg_ICON ${KS_ICON})
       endif()
       set(icon_args --icon ${arg_ICON})
+      set(own_icon ${arg_ICON})
     endif()
-    set(own_icon ${arg_ICON})
     add_custom_command(OUTPUT ${output}
       COMMAND ${KS_PACK} --setup $<TARGET_FILE:${program}> --container ${container} ${icon_args} --output ${output}
-      DEPENDS ${program} ks_native_tools ${KS_PACK} ${container} ${arg_ICON}
+      DEPENDS ${program} ks_native_tools ${KS_PACK} ${container} ${own_icon}
       VERBATIM)
   endif()
   if(arg_EXCLUDE_FROM_ALL)
