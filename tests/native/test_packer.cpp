@@ -54,7 +54,7 @@ TEST(Packer, AnIconNeedsEverySizeTheSetupCarries) {
   EXPECT_EQ(icons->back().type, ks_tools::kIconGroup);
   EXPECT_EQ(icons->back().id, ks_tools::kMainIconGroup);
   // The group entry names the image by its resource number instead of its offset.
-  EXPECT_EQ(ks_tools::get16(icons->back().data, 6 + 13 * 5 + 12), 6u);
+  EXPECT_EQ(ks_tools::get16(icons->back().data, 6 + 14 * 5 + 12), 6u);
   EXPECT_EQ((*icons)[5].data, std::string(4, '\0'));
 
   const auto lacking = ks_tools::icon_resources(ico_of({16, 32, 48, 256}), 0x409);
