@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <cstdio>
@@ -166,6 +167,8 @@ int run(int argc, char** argv) try {
     return 1;
   }
   const auto started = Clock::now();
+  const std::clock_t cpu_started = std::clock();
+  double cpu_compressing = 0;
   // The prebuilt setup and the icon are checked before minutes of compression.
   std::string prebuilt;
   if (setup) {
@@ -246,8 +249,10 @@ int run(int argc, char** argv) try {
     }
 
     const auto compress_started = Clock::now();
+    const std::clock_t cpu_compress_started = std::clock();
     std::string stream = ks_tools::brotli_compress(exe, isatty(STDERR_FILENO) ? show_progress : nullptr);
     compressing = Clock::now() - compress_started;
+    cpu_compressing = static_cast<double>(std::clock() - cpu_compress_started) / CLOCKS_PER_SEC;
     if (opt.count("stream-bytes")) stream.resize(std::min<size_t>(stream.size(), std::stoull(opt["stream-bytes"])));
     if (opt.count("flip-byte")) stream.at(std::stoull(opt["flip-byte"])) ^= 0xFF;
 
@@ -280,8 +285,15 @@ int run(int argc, char** argv) try {
   }
   if (times) {
     const std::chrono::duration<double> total = Clock::now() - started;
-    std::fprintf(stderr, "ks-pack: compressing %.3f s, the rest %.3f s\n", compressing.count(),
+    std::fprintf(stderr, "ks-pack: compressing %.3f s, the rest %.3f s", compressing.count(),
                  total.count() - compressing.count());
+#ifndef _WIN32
+    // Processor time too: on a busy machine the wall clock mostly measures the others.
+    const double cpu_total = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
+    std::fprintf(stderr, " (processor: compressing %.3f s, the rest %.3f s)", cpu_compressing,
+                 cpu_total - cpu_compressing);
+#endif
+    std::fputc('\n', stderr);
   }
   return 0;
 } catch (const std::exception& e) {
