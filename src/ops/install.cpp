@@ -82,7 +82,7 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced) return replaced;
   if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
   // A release that renamed its executable: the old one goes once the new one is in place.
-  if (previous_exe && is_file(*previous_exe) && !same_file(setup_exe, *previous_exe))
+  if (previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
     if (auto removed = remove_with_retry(*previous_exe); !removed) return removed;
   progress("files", 0.9);
 

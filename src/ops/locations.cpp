@@ -91,6 +91,13 @@ std::optional<Path> previous_app_exe(const Product& product, const Path& dir) {
   return previous_exe_in(product, uninstall_key.get(), dir);
 }
 
+bool previous_exe_may_go(const Product& product, const Path& dir, const Path& previous, const Path& setup_exe) {
+  if (!is_file(previous)) return false;
+  for (const Path& own : {app_exe_path(product, dir), uninstaller_path(dir), setup_exe})
+    if (same_file(previous, own)) return false;
+  return true;
+}
+
 std::optional<InstalledCopy> read_installed(const Product& product) {
   const unique_hkey uninstall_key = open_key_for_reading(HKEY_CURRENT_USER, uninstall_key_path(product));
   std::optional<std::string> location;

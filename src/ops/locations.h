@@ -85,6 +85,11 @@ std::wstring publisher_key_path(const Product& product);
 // that folder counts, never the uninstaller or the product's own executable:
 // the entry may hold anything.
 [[nodiscard]] std::optional<Path> previous_app_exe(const Product& product, const Path& dir);
+// Whether that file may be removed now: a file, and neither the product's
+// executable, the uninstaller nor the running setup under another name (a
+// short name, a link).
+[[nodiscard]] bool previous_exe_may_go(const Product& product, const Path& dir, const Path& previous,
+                                       const Path& setup_exe);
 
 // Never fails: anything unreadable (a relative folder included) counts as nothing installed.
 std::optional<InstalledCopy> read_installed(const Product& product);

@@ -25,7 +25,7 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
   if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return removed;
   // An earlier release's executable that an update could not replace by name.
   if (const auto previous = previous_app_exe(product, dir);
-      previous && is_file(*previous) && !same_file(setup_exe, *previous))
+      previous && previous_exe_may_go(product, dir, *previous, setup_exe))
     if (auto removed = remove_with_retry(*previous); !removed) return removed;
   // Leftovers of an interrupted install.
   DeleteFileW(temp_exe_path(product, dir).c_str());
