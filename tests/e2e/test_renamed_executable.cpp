@@ -64,9 +64,9 @@ TEST_F(RenamedExecutable, UpdateClosesAndRemovesTheOldOneAndUninstallLeavesNothi
   EXPECT_EQ(reg_string(entry, L"DisplayVersion"), L"1.1.0");
   EXPECT_EQ(read_link(start_menu_shortcut_path(vendor).value()).target, new_exe.native());
 
+  // The uninstaller's copy does the work after the first process has ended.
   EXPECT_EQ(run(uninstaller_path(dir), {"/UNINSTALL", "/S"}).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
-  EXPECT_FALSE(reg_key_exists(entry));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir) && !reg_key_exists(entry); }, 60s));
   EXPECT_FALSE(fs::exists(start_menu_shortcut_path(vendor).value()));
 }
 
@@ -75,8 +75,7 @@ TEST_F(RenamedExecutable, UpdateClosesAndRemovesTheOldOneAndUninstallLeavesNothi
 TEST_F(RenamedExecutable, NewReleaseUninstallsTheOldOneCompletely) {
   install_old_release();
   EXPECT_EQ(run(setup_variant("e2e-tarla-defter"), {"/UNINSTALL", "/S"}).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 60s));
-  EXPECT_FALSE(reg_key_exists(entry));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(dir) && !reg_key_exists(entry); }, 60s));
 }
 
 TEST_F(RenamedExecutable, HostileNamesInTheEntryAreNeverTouched) {
