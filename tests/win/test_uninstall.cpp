@@ -183,10 +183,11 @@ TEST_F(Uninstall, ExecutableReleasedAfterThreeSecondsIsDeleted) {
   EXPECT_FALSE(path_exists(dir));
 }
 
-// A scanner or a program holds what the uninstall must delete, for longer
-// than the old wait of 8 s: the shortcut and the emptied install folder are
-// waited for like the executable, not passed over.
-TEST_F(Uninstall, ShortcutAndFolderHeldForSecondsAreWaitedFor) {
+// A scanner holds a shortcut the uninstall must delete, for longer than the
+// old wait of 8 s: it is waited for like the executable, not passed over.
+// (An emptied install folder that a program works in cannot be imitated:
+// Wine removes a folder whatever holds it.)
+TEST_F(Uninstall, ShortcutHeldForSecondsIsWaitedFor) {
   install(true);
   const Path start_menu = start_menu_shortcut_path(product).value();
   {
@@ -195,16 +196,6 @@ TEST_F(Uninstall, ShortcutAndFolderHeldForSecondsAreWaitedFor) {
     ASSERT_TRUE(result) << result.error();
   }
   EXPECT_FALSE(path_exists(start_menu));
-  EXPECT_FALSE(path_exists(dir));
-
-  install(false);
-  std::filesystem::remove(app_exe_path(product, dir));
-  std::filesystem::remove(uninstaller_path(dir));
-  {
-    const HeldFile held(dir, 3000ms);  // a program working in the folder
-    const auto result = perform_uninstall(product, dir, false, setup_exe(), ignore_progress);
-    ASSERT_TRUE(result) << result.error();
-  }
   EXPECT_FALSE(path_exists(dir));
   EXPECT_FALSE(registry_entry_exists());
 }
@@ -221,9 +212,9 @@ TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
     Path dir;
   };
   std::vector<Case> cases;
+  cases.reserve(2);
   cases.push_back({"Executable", [](const Product& p, const Path& d) { return app_exe_path(p, d); }, {}, {}, {}, {}});
   cases.push_back({"Shortcut", [](const Product& p, const Path&) { return start_menu_shortcut_path(p).value(); }, {}, {}, {}, {}});
-  cases.push_back({"Folder", [](const Product&, const Path& d) { return d; }, {}, {}, {}, {}});
   std::vector<std::unique_ptr<ProductCleanup>> cleanups;
   for (Case& c : cases) {
     c.payload = sample.payload;
@@ -232,10 +223,6 @@ TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
     c.scratch.emplace("ks-beyond");
     c.dir = join(c.scratch->path(), "Korvena Reza");
     ASSERT_TRUE(perform_install(c.payload, {c.dir, true, true}, setup_exe(), ignore_progress));
-    if (c.tag == "Folder") {  // an emptied folder that a program still works in
-      std::filesystem::remove(app_exe_path(c.payload.product, c.dir));
-      std::filesystem::remove(uninstaller_path(c.dir));
-    }
   }
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
@@ -254,21 +241,14 @@ TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
     const Path held = c.held(product, c.dir);
     const auto text = [&](DWORD code) { return display(held) + " silinemedi (" + os_error_text(code) + ")."; };
     EXPECT_TRUE(c.result == text(ERROR_SHARING_VIOLATION) || c.result == text(ERROR_ACCESS_DENIED)) << c.result;
-    if (c.tag == "Folder") {
-      // Nothing of the installation is left but the folder: no entry that
-      // would name an uninstaller that is gone.
-      EXPECT_FALSE(reg_key_exists(uninstall_key_path(product)));
-      EXPECT_FALSE(path_exists(start_menu_shortcut_path(product).value()));
-    } else {
-      // Stopped before the registry: the installation stays listed, with its
-      // uninstaller, and a later uninstall finishes the work.
-      EXPECT_TRUE(is_file(app_exe_path(product, c.dir)));
-      EXPECT_TRUE(is_file(uninstaller_path(c.dir)));
-      EXPECT_TRUE(read_installed(product));
-      const auto again = perform_uninstall(product, c.dir, false, setup_exe(), ignore_progress);
-      EXPECT_TRUE(again) << failure_of(again);
-      EXPECT_FALSE(path_exists(c.dir));
-    }
+    // Stopped before the registry: the installation stays listed, with its
+    // uninstaller, and a later uninstall finishes the work.
+    EXPECT_TRUE(is_file(app_exe_path(product, c.dir)));
+    EXPECT_TRUE(is_file(uninstaller_path(c.dir)));
+    EXPECT_TRUE(read_installed(product));
+    const auto again = perform_uninstall(product, c.dir, false, setup_exe(), ignore_progress);
+    EXPECT_TRUE(again) << failure_of(again);
+    EXPECT_FALSE(path_exists(c.dir));
   }
 }
 
