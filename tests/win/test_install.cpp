@@ -237,7 +237,7 @@ TEST_F(Install, RefusedShortcutLeavesAnInstallationWindowsListCanRemove) {
 // The setup downloaded from the web carries the zone it came from in a named
 // stream; neither the uninstaller nor its temporary copy may inherit it, or
 // Windows asks before every uninstall.
-TEST(CopyFile, TakesTheContentsAndNoNamedStream) {
+TEST(CopyWithoutStreams, TakesTheContentsAndNoNamedStream) {
   ScratchDir scratch("ks-copy");
   const Path source = join(scratch.path(), "indirilen-kurulum.exe");
   const Path target = join(scratch.path(), "uninstall.exe.yeni");
