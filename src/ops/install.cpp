@@ -39,9 +39,11 @@ std::expected<void, std::string> check_installed_exe(const Product& product, con
   auto file = open_file_with_retry(exe, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!file) return std::unexpected(installed_file_lost(display(exe), file.error()));
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file->get(), &size)) return std::unexpected(installed_file_lost(display(exe), last_os_error_text()));
-  if (static_cast<std::uint64_t>(size.QuadPart) != product.size)
-    return std::unexpected(installed_file_lost(display(exe), file_size_differs(static_cast<std::uint64_t>(size.QuadPart), product.size)));
+  if (!GetFileSizeEx(file->get(), &size))
+    return std::unexpected(installed_file_lost(display(exe), last_os_error_text()));
+  const auto found = static_cast<std::uint64_t>(size.QuadPart);
+  if (found != product.size)
+    return std::unexpected(installed_file_lost(display(exe), file_size_differs(found, product.size)));
   return {};
 }
 
@@ -79,7 +81,7 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
 
   progress("prepare", 0.02);
   // Every place is resolved before the first file is written: a shell folder
-  // that cannot be found must not leave files without an entry.
+  // that cannot be found fails the run before anything is half done.
   std::optional<ShortcutPaths> shortcuts;
   if (options.shortcuts) {
     auto paths = shortcut_paths(product, options.desktop);
