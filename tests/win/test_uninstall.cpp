@@ -185,8 +185,6 @@ TEST_F(Uninstall, ExecutableReleasedAfterThreeSecondsIsDeleted) {
 
 // A scanner holds a shortcut the uninstall must delete, for longer than the
 // old wait of 8 s: it is waited for like the executable, not passed over.
-// (An emptied install folder that a program works in cannot be imitated:
-// Wine removes a folder whatever holds it.)
 TEST_F(Uninstall, ShortcutHeldForSecondsIsWaitedFor) {
   install(true);
   const Path start_menu = start_menu_shortcut_path(product).value();
@@ -196,6 +194,21 @@ TEST_F(Uninstall, ShortcutHeldForSecondsIsWaitedFor) {
     ASSERT_TRUE(result) << result.error();
   }
   EXPECT_FALSE(path_exists(start_menu));
+  EXPECT_FALSE(path_exists(dir));
+  EXPECT_FALSE(registry_entry_exists());
+}
+
+// A program working in the emptied install folder (its current folder):
+// the folder is waited for, and the uninstall is complete only once it went.
+TEST_F(Uninstall, FolderAProgramWorksInIsWaitedFor) {
+  install(false);
+  const Path elsewhere = join(scratch.path(), "başka.txt");
+  write_text_file(elsewhere, "x");
+  {
+    const HeldFile working_in_it(elsewhere, 3000ms, dir);
+    const auto result = perform_uninstall(product, dir, false, setup_exe(), ignore_progress);
+    ASSERT_TRUE(result) << result.error();
+  }
   EXPECT_FALSE(path_exists(dir));
   EXPECT_FALSE(registry_entry_exists());
 }
@@ -212,9 +225,11 @@ TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
     Path dir;
   };
   std::vector<Case> cases;
-  cases.reserve(2);
+  cases.reserve(3);
   cases.push_back({"Executable", [](const Product& p, const Path& d) { return app_exe_path(p, d); }, {}, {}, {}, {}});
   cases.push_back({"Shortcut", [](const Product& p, const Path&) { return start_menu_shortcut_path(p).value(); }, {}, {}, {}, {}});
+  // A program working in the folder: its current folder, with a file held elsewhere.
+  cases.push_back({"Folder", [](const Product&, const Path& d) { return d; }, {}, {}, {}, {}});
   std::vector<std::unique_ptr<ProductCleanup>> cleanups;
   for (Case& c : cases) {
     c.payload = sample.payload;
@@ -228,7 +243,10 @@ TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
   std::vector<std::thread> threads;
   for (Case& c : cases) {
     threads.emplace_back([&c] {
-      const HeldFile held(c.held(c.payload.product, c.dir), 40000ms);
+      const bool folder = c.tag == "Folder";
+      const Path elsewhere = join(c.scratch->path(), "başka.txt");
+      if (folder) write_text_file(elsewhere, "x");
+      const HeldFile held(folder ? elsewhere : c.held(c.payload.product, c.dir), 40000ms, folder ? c.dir : Path());
       c.result = failure_of(perform_uninstall(c.payload.product, c.dir, false, setup_exe(), ignore_progress));
     });
   }
@@ -241,6 +259,13 @@ TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
     const Path held = c.held(product, c.dir);
     const auto text = [&](DWORD code) { return display(held) + " silinemedi (" + os_error_text(code) + ")."; };
     EXPECT_TRUE(c.result == text(ERROR_SHARING_VIOLATION) || c.result == text(ERROR_ACCESS_DENIED)) << c.result;
+    if (c.tag == "Folder") {
+      // All else is gone, the entry too: an entry naming an uninstaller that
+      // was removed could never be started from Windows' list.
+      EXPECT_FALSE(path_exists(app_exe_path(product, c.dir)));
+      EXPECT_FALSE(reg_key_exists(uninstall_key_path(product)));
+      continue;
+    }
     // Stopped before the registry: the installation stays listed, with its
     // uninstaller, and a later uninstall finishes the work.
     EXPECT_TRUE(is_file(app_exe_path(product, c.dir)));
