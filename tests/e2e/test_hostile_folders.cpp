@@ -241,8 +241,8 @@ TEST_F(HostileFolders, LeftoversOfEndedRunsGoAtStartUp) {
   };
   const std::string ended = ended_process(), running = std::to_string(GetCurrentProcessId());
   const fs::path temp = known_folder_temp();
-  const auto copy = [&](const std::string& id) { return join(temp, "korvena-stok-kaldir-" + id + ".exe"); };
-  const auto web_view = [&](const std::string& id) { return join(temp, "korvena-stok-kurulum-" + id); };
+  const auto copy = [&](const std::string& id) -> fs::path { return join(temp, "korvena-stok-kaldir-" + id + ".exe"); };
+  const auto web_view = [&](const std::string& id) -> fs::path { return join(temp, "korvena-stok-kurulum-" + id); };
   for (const std::string& id : {ended, running}) {
     write_text_file(copy(id), "copy");
     fs::create_directories(web_view(id) / L"EBWebView");
