@@ -64,6 +64,13 @@ std::string cannot_replace(std::string_view path, std::string_view error) {
 std::string cannot_delete(std::string_view path, std::string_view error) {
   return concat({path, " silinemedi (", error, ")."});
 }
+std::string installed_file_lost(std::string_view path, std::string_view detail) {
+  return concat({path, " yerleştirildikten sonra okunamadı (", detail,
+                 "). Bir güvenlik programı dosyayı karantinaya almış olabilir."});
+}
+std::string file_size_differs(std::uint64_t found, std::uint64_t expected) {
+  return concat({"boyutu ", std::to_string(found), " bayt, olması gereken ", std::to_string(expected), " bayt"});
+}
 std::string cannot_delete_data(std::string_view folder, std::string_view error) {
   return concat({"Veriler silinemedi (", folder, "): ", error});
 }

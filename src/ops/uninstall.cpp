@@ -35,10 +35,15 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
   const Path uninstaller = uninstaller_path(dir);
   if (!same_file(setup_exe, uninstaller))
     if (auto removed = remove_with_retry(uninstaller); !removed) return removed;
-  // Only a folder that holds nothing else, and never one of the shell's: user
-  // files stay, and so does their folder.
-  if (!is_shell_folder(dir) && folder_is_empty(dir) == true) RemoveDirectoryW(dir.c_str());
   return {};
+}
+
+// Only a folder that holds nothing else, and never one of the shell's: user
+// files stay, and so does their folder. An empty folder that will not go (a
+// program working in it) is a failure: the uninstall was not complete.
+std::expected<void, std::string> remove_install_folder(const Path& dir) {
+  if (is_shell_folder(dir) || folder_is_empty(dir) != true) return {};
+  return remove_empty_folder_with_retry(dir);
 }
 
 }  // namespace
@@ -46,10 +51,12 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
 std::expected<void, std::string> perform_uninstall(const Product& product, const Path& dir,
                                                    bool remove_data, const Path& setup_exe,
                                                    const ProgressSink& progress) {
-  // Every place is resolved before the first thing goes.
-  const auto start_menu = start_menu_shortcut_path(product);
+  // Every place is resolved before the first thing goes; the shortcuts'
+  // folders as they are named, so an unreachable Desktop (a share that is
+  // offline) holds nothing to remove rather than stopping the uninstall.
+  const auto start_menu = start_menu_shortcut_path(product, FolderLookup::as_named);
   if (!start_menu) return std::unexpected(start_menu.error());
-  const auto desktop = desktop_shortcut_path(product);
+  const auto desktop = desktop_shortcut_path(product, FolderLookup::as_named);
   if (!desktop) return std::unexpected(desktop.error());
   // The entry and the shortcuts belong to the registered installation: when
   // that is another folder, removing this one must not orphan it.
@@ -66,10 +73,14 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   progress("shortcuts", 0.1);
   if (registered_here)
     for (const Path& shortcut : {*start_menu, *desktop})
-      if (is_file(shortcut)) DeleteFileW(shortcut.c_str());
+      if (is_file(shortcut))
+        if (auto removed = remove_with_retry(shortcut); !removed) return removed;
 
   progress("files", 0.3);
   if (auto removed = remove_files(product, dir, setup_exe); !removed) return removed;
+  // Reported once the entry is gone: an entry whose uninstaller was removed
+  // could never be started from Windows' list again.
+  const auto folder_removed = remove_install_folder(dir);
 
   progress("registry", 0.6);
   if (registered_here) {
@@ -79,6 +90,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   }
 
   if (!remove_data) {
+    if (!folder_removed) return folder_removed;
     progress("done", 1.0);
     return {};
   }
@@ -89,6 +101,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
     if (auto removed = remove_folder_tree(folder); !removed)
       return std::unexpected(cannot_delete_data(display(folder), removed.error()));
   }
+  if (!folder_removed) return folder_removed;
   progress("done", 1.0);
   return {};
 }
