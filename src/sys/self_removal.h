@@ -7,7 +7,8 @@
 namespace ks {
 
 // A hidden command interpreter deletes the files and the folder a few seconds
-// after this process has ended. Failures are not reported.
+// after this process has ended, trying again for about half a minute while
+// one is still there (another process may still hold it). Failures are not reported.
 void schedule_self_removal(const std::optional<Path>& folder,
                            const std::vector<Path>& files);
 
