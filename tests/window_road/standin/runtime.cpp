@@ -218,6 +218,11 @@ HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentComplet
   return S_OK;
 }
 
+void Runtime::controller_created(ControllerObject* controller, WebViewObject* web_view) {
+  controller_ = Ref<ControllerObject>::borrow(controller);
+  web_view_ = Ref<WebViewObject>::borrow(web_view);
+}
+
 void Runtime::process_ending() { send({{"type", "bye"}}); }
 
 // The browser side as processes of their own, run by the system's rundll32 from this library:

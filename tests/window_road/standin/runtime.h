@@ -60,10 +60,8 @@ class Runtime {
   std::optional<HRESULT> fault(std::string_view point);
   std::string version() const { return version_; }
 
-  void controller_created(ControllerObject* controller, WebViewObject* web_view) {
-    controller_ = controller;
-    web_view_ = web_view;
-  }
+  // The runtime keeps its own references: the host may release its own at any time.
+  void controller_created(ControllerObject* controller, WebViewObject* web_view);
   void process_ending();
   // The host's handlers run inside these: a message dispatched meanwhile is a nested loop in a handler.
   void enter_handler(const char* event);
@@ -87,8 +85,8 @@ class Runtime {
   std::map<std::string, std::vector<HRESULT>, std::less<>> faults_;
   std::string version_;
   HANDLE profile_lock_ = INVALID_HANDLE_VALUE;
-  ControllerObject* controller_ = nullptr;  // kept alive by the host until the process ends
-  WebViewObject* web_view_ = nullptr;
+  Ref<ControllerObject> controller_;
+  Ref<WebViewObject> web_view_;
   int handler_depth_ = 0;
   DWORD browser_pid_ = 0;
   HANDLE browser_ = nullptr;
