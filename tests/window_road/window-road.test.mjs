@@ -507,19 +507,21 @@ test('a view that fails once is created again from a new environment; the window
 // Before `ready` nobody sees the window: whatever keeps the page from becoming ready ends the run,
 // which would otherwise stay hidden for ever, holding the single-instance lock.
 test('before ready: a page that never loads, a renderer that ends, a lost answer and a page never ready end the run with 101', { timeout: 600000 }, async (t) => {
-  const m = await machine(t, 'before-ready');
   const cases = [
     { faults: 'load=12', text: 'WebView2 sayfası yüklenemedi (hata durumu 12)' },
     { faults: 'render_crash=1', text: 'WebView2 sayfasının süreci sona erdi' },
     { faults: 'post=0x8007139F', text: 'WebView2 sayfasına ileti gönderilemedi: ' },
     { faults: 'unresponsive=1', text: 'WebView2 sayfası 60 saniye içinde hazır olmadı' },
   ];
+  let m;
   for (const c of cases) {
+    m = await machine(t, `before-ready-${c.faults.replace(/[^a-z]/g, '')}`);
     const run = m.start([], { ...ENGLISH, KS_STANDIN_FAULTS: c.faults });
-    assert.equal(await run.status(150000), 101, `${c.faults}: ${run.stderr()}`);
+    const status = await run.status(150000).catch((err) => err.message);
+    for (const s of driver.sessions) s.taken = true;
+    assert.equal(status, 101, `${c.faults}: ${run.stderr()}`);
     assert.ok(run.stderr().startsWith(`kurulum penceresi açılamadı: ${c.text}`), `${c.faults}: ${run.stderr()}`);
   }
-  for (const s of driver.sessions) s.taken = true;
   // The lock went with the process: the next double-click opens the window.
   const again = m.start();
   const { session } = await connect(t);

@@ -511,6 +511,7 @@ HRESULT ControllerObject::get_IsVisible(BOOL* visible) {
 
 HRESULT ControllerObject::put_IsVisible(BOOL visible) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (!IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
   // Where the host set it against its window: shown in a window never shown, the real view stays blank.
   Runtime::get().send({{"type", "view_visible"},
                        {"visible", visible != FALSE},
@@ -554,6 +555,7 @@ HRESULT ControllerObject::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
 HRESULT ControllerObject::MoveFocus(INT32 reason) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (reason < 0 || reason > 2) return E_INVALIDARG;
+  if (!IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
   Runtime::get().send({{"type", "focus"},
                        {"windowVisible", IsWindowVisible(parent_) != FALSE},
                        {"viewVisible", IsWindowVisible(view_) != FALSE},
