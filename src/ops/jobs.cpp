@@ -1,5 +1,7 @@
 #include "ops/jobs.h"
 
+#include <vector>
+
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "ops/uninstall.h"
@@ -12,14 +14,27 @@ namespace {
 
 unsigned close_limit_seconds(const RunningAppPolicy& policy) { return policy.started_by_app ? 10 : 5; }
 
-// Closes the running copies of `exe` when the policy allows it; nothing to do when none runs.
-JobResult close_if_running(const Path& exe, const RunningAppPolicy& policy,
+// The application in `dir`: the product's executable, and an earlier
+// release's under its old name when the installation names one.
+std::vector<Path> application_exes(const Product& product, const Path& dir) {
+  std::vector<Path> exes{app_exe_path(product, dir)};
+  if (auto previous = previous_app_exe(product, dir)) exes.push_back(std::move(*previous));
+  return exes;
+}
+
+// Closes the running copies of the application when the policy allows it; nothing to do when none runs.
+JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy& policy,
                            const ProgressSink& progress) {
-  if (find_running_app(exe).empty()) return {};
+  std::vector<Path> running;
+  for (const Path& exe : exes)
+    if (!find_running_app(exe).empty()) running.push_back(exe);
+  if (running.empty()) return {};
   if (!policy.may_close) return std::unexpected(app_running_failure());
   progress("closing", 0.01);
-  auto closed = close_running_app(exe, close_limit_seconds(policy));
-  if (!closed) return std::unexpected(job_failure(closed.error()));
+  for (const Path& exe : running) {
+    auto closed = close_running_app(exe, close_limit_seconds(policy));
+    if (!closed) return std::unexpected(job_failure(closed.error()));
+  }
   return {};
 }
 
@@ -33,7 +48,7 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
   if (!setup_exe) return std::unexpected(job_failure(setup_exe.error()));
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
     return std::unexpected(job_failure(checked.error()));
-  auto closed = close_if_running(app_exe_path(payload.product, options.dir), options.running_app, progress);
+  auto closed = close_if_running(application_exes(payload.product, options.dir), options.running_app, progress);
   if (!closed) return closed;
 
   auto installed = perform_install(payload, options, *setup_exe, progress);
@@ -54,7 +69,7 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
     return {};
   }
 
-  auto closed = close_if_running(app_exe_path(product, *dir), options.running_app, progress);
+  auto closed = close_if_running(application_exes(product, *dir), options.running_app, progress);
   if (!closed) return closed;
 
   auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);
