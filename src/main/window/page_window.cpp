@@ -377,6 +377,8 @@ HRESULT PageWindow::confine_to_page() {
 }
 
 void PageWindow::on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  // The page may still ask while the view is being closed: nothing to answer with then.
+  if (!environment_) return;
   ComPtr<ICoreWebView2WebResourceRequest> request;
   if (FAILED(args->get_Request(&request)) || !request) return;
   LPWSTR raw_uri = nullptr;

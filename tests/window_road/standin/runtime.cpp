@@ -433,7 +433,7 @@ void Runtime::on_window_action(const nlohmann::json& message) {
       const INT32 kind = message.value("kind", 1);
       if (kind == 0) {
         browser_gone();
-        if (IsWindow(controller_->view())) DestroyWindow(controller_->view());
+        controller_->browser_gone();
       }
       if (web_view_) web_view_->raise_process_failed(kind);
     } else if (action == "move") {
@@ -514,7 +514,7 @@ HRESULT ControllerObject::get_IsVisible(BOOL* visible) {
 
 HRESULT ControllerObject::put_IsVisible(BOOL visible) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-  if (!IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
+  if (gone_ || !IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
   // Where the host set it against its window: shown in a window never shown, the real view stays blank.
   Runtime::get().send({{"type", "view_visible"},
                        {"visible", visible != FALSE},
@@ -558,7 +558,7 @@ HRESULT ControllerObject::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
 HRESULT ControllerObject::MoveFocus(INT32 reason) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (reason < 0 || reason > 2) return E_INVALIDARG;
-  if (!IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
+  if (gone_ || !IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
   Runtime::get().send({{"type", "focus"},
                        {"windowVisible", IsWindowVisible(parent_) != FALSE},
                        {"viewVisible", IsWindowVisible(view_) != FALSE},

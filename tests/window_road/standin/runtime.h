@@ -237,6 +237,11 @@ class ControllerObject final : public ComObject<Controller> {
       : ComObject({kController, kController2, kController4}), parent_(parent), view_(view), web_view_(web_view) {}
   HWND parent() const { return parent_; }
   HWND view() const { return view_; }
+  // Its browser process ended: the view's window goes, and nothing reaches it any more.
+  void browser_gone() {
+    gone_ = true;
+    if (IsWindow(view_)) DestroyWindow(view_);
+  }
   nlohmann::json state() const;
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
@@ -282,6 +287,7 @@ class ControllerObject final : public ComObject<Controller> {
   HWND view_;  // the view's own child window, as the real runtime makes one
   Ref<WebViewObject> web_view_;
   bool closed_ = false;
+  bool gone_ = false;
   double zoom_ = 1.0;
   Color background_{255, 255, 255, 255};
   bool allow_external_drop_ = true;
