@@ -584,12 +584,18 @@ test('the page ends while a job runs: the job finishes first, and the run ends w
 
 // Microsoft documents nested message loops inside a web-view handler as unsupported: the site
 // opens from the window's queue, and the shell shows no box of its own.
-test('the site link is opened from the window\'s queue: a missing browser shows no box of the shell', { timeout: 300000 }, async (t) => {
+test('the site link is opened from the window\'s queue: a missing browser shows no box of the shell, a present one gets the address', { timeout: 300000 }, async (t) => {
   const m = await machine(t, 'open-site');
+  const log = 'C:\\ks-app.jsonl';
+  const sample = `${m.prefix.profile}\\ks-browser\\${PRODUCT_EXE}`;
+  mkdirSync(m.prefix.hostPath(`${m.prefix.profile}\\ks-browser`), { recursive: true });
+  copyFileSync(sampleApp, m.prefix.hostPath(sample));
+  // The machine's classes: the key Wine's shell is sure to read for a protocol, where the
+  // user's own may be passed over for Wine's default browser, which shows nothing either way.
   const association = (command) => m.prefix.importRegistry(
-    `REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Classes\\https\\shell\\open\\command]\n@="${command.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"\n\n`);
+    `REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Classes\\https\\shell\\open\\command]\n@="${command.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"\n\n`);
   await association('C:\\nowhere\\browser.exe "%1"');
-  const run = m.start();
+  const run = m.start([], { ...ENGLISH, KS_SAMPLE_LOG: log });
   const { session, page } = await connect(t);
   await shownAfterReady(session);
   await waitScreen(page, 'welcome');
@@ -597,6 +603,11 @@ test('the site link is opened from the window\'s queue: a missing browser shows 
   const box = await session.answerDialog('', 'cancel');
   assert.equal(box.found, false, `no box of the shell (${box.title})`);
   assertViewOrder(session);
+
+  await association(`"${sample}" "%1"`);
+  await page.click('#site');
+  const [opened] = await waitUntil(() => m.lines(log).length && m.lines(log), 'the browser to be started');
+  assert.match(opened.args[0], /^https:\/\//);
   assert.equal(await screen(page), 'welcome');
   await session.window('close');
   assert.equal(await run.status(), 0);
