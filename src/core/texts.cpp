@@ -13,6 +13,8 @@ constexpr NativeTexts kTurkish{
     "Microsoft'un indirme sayfası açılsın mı? Kurduktan sonra bu dosyayı yeniden çalıştırın.",
     "Kurulum klasörünü seçin",
     "Bu klasöre yazılamıyor (yönetici izni gerektiriyor olabilir). Başka bir klasör seçin.",
+    "Kurulum ekranı beklenmedik biçimde kapandı.\n\n"
+    "Süren bir işlem varsa önce tamamlanır; kurulum ardından kapanır. Gerekirse bu dosyayı yeniden çalıştırın.",
 };
 
 constexpr NativeTexts kEnglish{
@@ -21,6 +23,8 @@ constexpr NativeTexts kEnglish{
     "Open Microsoft's download page? After installing it, run this file again.",
     "Choose the install folder",
     "Can't write to this folder (it may need administrator rights). Choose another folder.",
+    "The setup window stopped unexpectedly.\n\n"
+    "Any work in progress is finished first; setup then closes. If needed, run this file again.",
 };
 
 std::string concat(std::initializer_list<std::string_view> parts) {
@@ -119,6 +123,18 @@ std::string web_view_bridge_not_added(std::string_view error) {
   return concat({"WebView2 köprü betiği eklenemedi: ", error});
 }
 std::string web_view_page_not_opened(std::string_view error) { return concat({"WebView2 sayfası açılamadı: ", error}); }
+
+std::string web_view_browser_ended() { return "WebView2 tarayıcı süreci sona erdi"; }
+std::string web_view_page_ended() { return "WebView2 sayfasının süreci sona erdi"; }
+std::string web_view_page_not_loaded(std::string_view status) {
+  return concat({"WebView2 sayfası yüklenemedi (hata durumu ", status, ")"});
+}
+std::string web_view_page_not_ready(std::string_view seconds) {
+  return concat({"WebView2 sayfası ", seconds, " saniye içinde hazır olmadı"});
+}
+std::string web_view_message_not_sent(std::string_view error) {
+  return concat({"WebView2 sayfasına ileti gönderilemedi: ", error});
+}
 
 std::string demo_install_failure() {
   return "Demo: " + cannot_write(std::string(demo::kFolder) + "\\korvena-zari.exe", "Erişim engellendi");

@@ -19,6 +19,8 @@ struct NativeTexts {
   std::string_view runtime_missing;
   std::string_view folder_dialog_title;
   std::string_view folder_not_writable;
+  // The page or its browser ended after the window was shown.
+  std::string_view window_stopped;
 };
 
 [[nodiscard]] const NativeTexts& texts(Language language);
@@ -77,6 +79,12 @@ struct NativeTexts {
 [[nodiscard]] std::string web_view_page_not_connected(std::string_view error);
 [[nodiscard]] std::string web_view_bridge_not_added(std::string_view error);
 [[nodiscard]] std::string web_view_page_not_opened(std::string_view error);
+// The runtime's processes and the page after the start: `status` is the runtime's web error status.
+[[nodiscard]] std::string web_view_browser_ended();
+[[nodiscard]] std::string web_view_page_ended();
+[[nodiscard]] std::string web_view_page_not_loaded(std::string_view status);
+[[nodiscard]] std::string web_view_page_not_ready(std::string_view seconds);
+[[nodiscard]] std::string web_view_message_not_sent(std::string_view error);
 
 // The failure a setup without payload shows when its scenario asks for one.
 [[nodiscard]] std::string demo_install_failure();

@@ -41,6 +41,9 @@ std::wstring environment_block(const Environment& vars) {
   return block;
 }
 
+// Tries after the first, each two seconds after the one before.
+constexpr int kRetries = 15;
+
 }  // namespace
 
 void schedule_self_removal(const std::optional<Path>& folder,
@@ -58,17 +61,28 @@ void schedule_self_removal(const std::optional<Path>& folder,
   if (!system) return;
   Environment env = current_environment();
   env[L"KS_PING"] = join(*system, "PING.EXE").native();
-  std::wstring command = L"\"%KS_PING%\" -n 4 127.0.0.1 >nul";
+  // A first try after two seconds, then another every two seconds while the
+  // path is still there: the web view's browser processes may hold its files
+  // for a while after this process has gone.
+  const std::wstring pause = L"\"%KS_PING%\" -n 3 127.0.0.1 >nul";
+  std::wstring command = pause;
+  const auto remove = [&](const std::wstring& name, const wchar_t* action) {
+    const std::wstring path = L"\"%" + name + L"%\"";
+    const std::wstring once = std::wstring(action) + L" " + path;
+    command += L" & " + once;
+    // Each test in a group of its own: the interpreter takes whatever follows an "if" on the line as its body.
+    for (int retry = 0; retry < kRetries; ++retry)
+      command += L" & (if exist " + path + L" (" + pause + L" & " + once + L"))";
+  };
   for (size_t i = 0; i < files.size(); ++i) {
     // Narrow digits widened: the wide formatter would link a printf of its own.
     const std::wstring name = L"KS_REMOVE_" + to_wide(std::to_string(i + 1));
     env[name] = files[i].native();
-    command += L" & del /f /q \"%" + name + L"%\"";
+    remove(name, L"del /f /q");
   }
   if (folder) {
     env[L"KS_REMOVE_DIR"] = folder->native();
-    command += how == FolderRemoval::with_contents ? L" & rmdir /s /q \"%KS_REMOVE_DIR%\""
-                                                   : L" & rmdir /q \"%KS_REMOVE_DIR%\"";
+    remove(L"KS_REMOVE_DIR", how == FolderRemoval::with_contents ? L"rmdir /s /q" : L"rmdir /q");
   }
   ProcessLaunch launch;
   launch.program = join(*system, "cmd.exe");

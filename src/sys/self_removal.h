@@ -7,7 +7,8 @@
 namespace ks {
 
 // A hidden command interpreter deletes the files and the folder a few seconds
-// after this process has ended. Failures are not reported.
+// after this process has ended, trying again for about half a minute while
+// one is still there (another process may still hold it). Failures are not reported.
 enum class FolderRemoval {
   with_contents,  // a folder of this process's own making
   only_if_empty,  // a folder that may hold the user's files

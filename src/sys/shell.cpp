@@ -100,7 +100,15 @@ bool is_web_address(std::string_view url) { return url.starts_with("https://") |
 
 void open_url(std::string_view url) {
   if (!is_web_address(url)) return;
-  ShellExecuteW(nullptr, L"open", to_wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // No box of the shell's own when nothing can open it: the setup has nothing to add to it.
+  const std::wstring address = to_wide(url);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.lpVerb = L"open";
+  info.lpFile = address.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  ShellExecuteExW(&info);
 }
 
 }  // namespace ks

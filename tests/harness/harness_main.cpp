@@ -72,6 +72,8 @@ class HarnessShell final : public ks::WindowShell {
     std::lock_guard lock(lock_);
     if (!exit_status_) exit_status_ = status;
   }
+  // As before the window host took this over: opened at once.
+  void open_address(std::string url) override { ks::open_url(url); }
   std::optional<int> exit_status() {
     std::lock_guard lock(lock_);
     return exit_status_;

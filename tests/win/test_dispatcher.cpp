@@ -32,6 +32,7 @@ class RecordingShell final : public WindowShell {
   }
   void show_and_focus() override { ++shown; }
   void exit(int status) override { exits.push_back(status); }
+  void open_address(std::string url) override { opened.push_back(std::move(url)); }
 
   // Waits until `count` answers have arrived.
   bool wait_answers(size_t count) {
@@ -42,6 +43,7 @@ class RecordingShell final : public WindowShell {
   std::vector<Json> messages;
   std::vector<bool> busy_when_answered;
   std::vector<int> exits;
+  std::vector<std::string> opened;
   int shown = 0;
 
  private:

@@ -78,6 +78,24 @@ TEST(SelfRemoval, PercentTextInAPathNeverNamesAnotherPath) {
   EXPECT_TRUE(fs::exists(decoy_file));
 }
 
+// The web view's browser processes may hold a file of its folder for a while
+// after the setup has ended: the removal tries again until it is let go.
+TEST(SelfRemoval, AFolderStillHeldIsTriedAgainUntilItIsLetGo) {
+  test::ScratchDir scratch("ks-removal");
+  const fs::path folder = scratch.path() / L"korvena-stok-kurulum-9";
+  fs::create_directories(folder / L"EBWebView");
+  const fs::path held = folder / L"EBWebView" / L"lockfile";
+  const HANDLE lock = CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const auto began = std::chrono::steady_clock::now();
+  schedule_self_removal(folder, {});
+  std::this_thread::sleep_for(6s);  // past the first try
+  EXPECT_TRUE(fs::exists(held)) << "held files stay while they are held";
+  CloseHandle(lock);
+  wait_for_removal({folder});
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 6s);
+}
+
 TEST(SelfRemoval, FilesAloneLeaveTheirFolder) {
   test::ScratchDir scratch("ks-removal");
   const fs::path copy = scratch.path() / L"korvena-stok-kaldir-7.exe";

@@ -57,7 +57,7 @@ struct SlotCase {
 
 TEST(WebView2Declarations, EveryMethodTheHostCallsLandsInTheRuntimesSlot) {
   const RECT bounds{1, 2, 603, 444};
-  const std::array<SlotCase, 34> cases{{
+  const std::array<SlotCase, 42> cases{{
       {"Environment::CreateCoreWebView2Controller", 3, [](Recorder& r) { r.as<ICoreWebView2Environment>()->CreateCoreWebView2Controller(nullptr, nullptr); }},
       {"Environment::CreateWebResourceResponse", 4, [](Recorder& r) { r.as<ICoreWebView2Environment>()->CreateWebResourceResponse(nullptr, 200, L"", L"", nullptr); }},
       {"Controller::get_IsVisible", 3, [](Recorder& r) { BOOL v; r.as<ICoreWebView2Controller>()->get_IsVisible(&v); }},
@@ -91,6 +91,15 @@ TEST(WebView2Declarations, EveryMethodTheHostCallsLandsInTheRuntimesSlot) {
       {"NavigationStartingEventArgs::put_Cancel", 8, [](Recorder& r) { r.as<ICoreWebView2NavigationStartingEventArgs>()->put_Cancel(TRUE); }},
       {"NewWindowRequestedEventArgs::put_Handled", 6, [](Recorder& r) { r.as<ICoreWebView2NewWindowRequestedEventArgs>()->put_Handled(TRUE); }},
       {"WebMessageReceivedEventArgs::get_Source", 3, [](Recorder& r) { LPWSTR s; r.as<ICoreWebView2WebMessageReceivedEventArgs>()->get_Source(&s); }},
+      // The failure events and what the host reads of them (the facts file's last section).
+      {"WebView::add_NavigationCompleted", 15, [](Recorder& r) { EventRegistrationToken t; r.as<ICoreWebView2>()->add_NavigationCompleted(nullptr, &t); }},
+      {"WebView::add_ProcessFailed", 25, [](Recorder& r) { EventRegistrationToken t; r.as<ICoreWebView2>()->add_ProcessFailed(nullptr, &t); }},
+      {"WebView::get_BrowserProcessId", 37, [](Recorder& r) { UINT32 id; r.as<ICoreWebView2>()->get_BrowserProcessId(&id); }},
+      {"NavigationStartingEventArgs::get_NavigationId", 9, [](Recorder& r) { UINT64 id; r.as<ICoreWebView2NavigationStartingEventArgs>()->get_NavigationId(&id); }},
+      {"NavigationCompletedEventArgs::get_IsSuccess", 3, [](Recorder& r) { BOOL ok; r.as<ICoreWebView2NavigationCompletedEventArgs>()->get_IsSuccess(&ok); }},
+      {"NavigationCompletedEventArgs::get_WebErrorStatus", 4, [](Recorder& r) { INT32 e; r.as<ICoreWebView2NavigationCompletedEventArgs>()->get_WebErrorStatus(&e); }},
+      {"NavigationCompletedEventArgs::get_NavigationId", 5, [](Recorder& r) { UINT64 id; r.as<ICoreWebView2NavigationCompletedEventArgs>()->get_NavigationId(&id); }},
+      {"ProcessFailedEventArgs::get_ProcessFailedKind", 3, [](Recorder& r) { COREWEBVIEW2_PROCESS_FAILED_KIND k; r.as<ICoreWebView2ProcessFailedEventArgs>()->get_ProcessFailedKind(&k); }},
       {"WebMessageReceivedEventArgs::get_WebMessageAsJson", 4, [](Recorder& r) { LPWSTR j; r.as<ICoreWebView2WebMessageReceivedEventArgs>()->get_WebMessageAsJson(&j); }},
   }};
   for (const SlotCase& c : cases) {
@@ -122,7 +131,7 @@ GUID guid(const wchar_t* text) {
 }
 
 TEST(WebView2Declarations, InterfaceIdsAreTheRuntimes) {
-  const std::array<std::pair<GUID, const wchar_t*>, 19> cases{{
+  const std::array<std::pair<GUID, const wchar_t*>, 23> cases{{
       {__uuidof(ICoreWebView2Environment), L"{B96D755E-0319-4E92-A296-23436F46A1FC}"},
       {__uuidof(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler), L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
       {__uuidof(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler), L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
@@ -141,6 +150,10 @@ TEST(WebView2Declarations, InterfaceIdsAreTheRuntimes) {
       {__uuidof(ICoreWebView2NavigationStartingEventArgs), L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
       {__uuidof(ICoreWebView2NewWindowRequestedEventHandler), L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
       {__uuidof(ICoreWebView2NewWindowRequestedEventArgs), L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}"},
+      {__uuidof(ICoreWebView2NavigationCompletedEventHandler), L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}"},
+      {__uuidof(ICoreWebView2NavigationCompletedEventArgs), L"{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}"},
+      {__uuidof(ICoreWebView2ProcessFailedEventHandler), L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
+      {__uuidof(ICoreWebView2ProcessFailedEventArgs), L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
       {__uuidof(IUnknown), L"{00000000-0000-0000-C000-000000000046}"},
   }};
   for (const auto& [declared, runtimes] : cases) EXPECT_TRUE(IsEqualGUID(declared, guid(runtimes))) << std::wstring(runtimes).c_str();
@@ -170,6 +183,19 @@ TEST(WebView2Declarations, HandlersAnswerTheirOwnIdAndRunFromSlotThree) {
   EXPECT_EQ(handler->Release(), 2u);
   EXPECT_EQ(handler->Release(), 1u);
   EXPECT_EQ(handler->Release(), 0u);
+}
+
+// The failure events' handlers answer their own interface, as the runtime asks them.
+TEST(WebView2Declarations, FailureEventHandlersAnswerTheirOwnIds) {
+  const auto failed = webview2::ProcessFailed::make([](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) { return S_OK; });
+  const auto completed =
+      webview2::NavigationCompleted::make([](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) { return S_OK; });
+  void* answered = nullptr;
+  EXPECT_EQ(failed->QueryInterface(guid(L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"), &answered), S_OK);
+  failed->Release();
+  EXPECT_EQ(completed->QueryInterface(guid(L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}"), &answered), S_OK);
+  completed->Release();
+  EXPECT_EQ(completed->QueryInterface(guid(L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"), &answered), E_NOINTERFACE);
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ class Session {
       case 'navigation_starting': this.navigations.push(message); break;
       case 'navigate': this.navigate(message); break;
       case 'post': this.post(message.data); break;
+      case 'process_failed':
+        // The browser or the page's renderer ended: the page goes with it.
+        if (message.kind === 0 || message.kind === 1) {
+          this.pageGone = true;
+          this.delivery = this.delivery.then(() => this.page?.close()).catch(() => {});
+        }
+        break;
       default: break;
     }
   }
@@ -133,7 +140,7 @@ class Session {
       if (!this.context) await this.openContext(settings);
       this.pendingHostNavigation = uri;
       // Not awaited: the host's answers must reach the page while it loads.
-      this.page.goto(uri).catch((err) => this.problems.push(`navigation to ${uri}: ${err.message}`));
+      this.page.goto(uri).catch((err) => { if (!this.pageGone) this.problems.push(`navigation to ${uri}: ${err.message}`); });
     });
   }
 
@@ -141,7 +148,7 @@ class Session {
     this.toPage.push(data);
     // In order, after the page exists; the runtime drops what comes during a navigation.
     this.delivery = this.delivery.then(() => this.page?.evaluate((d) => window.__standinReceive?.(d), data))
-      .catch((err) => this.problems.push(`post to the page: ${err.message}`));
+      .catch((err) => { if (!this.pageGone) this.problems.push(`post to the page: ${err.message}`); });
   }
 
   onPagePost(source, data) {
@@ -179,13 +186,22 @@ class Session {
       }, 'rid');
       if (answer.cancelled) return await route.abort('aborted');
       if (!answer.response) {
+        if (navigation && !popup) this.send({ type: 'navigation_completed', uri, ok: false, status: 12 });
         this.problems.push(`request left to the network: ${uri}`);
         return await route.abort('blockedbyclient');
       }
       const { status, headers, body } = answer.response;
+      // The document's load, as the runtime's NavigationCompleted reports it: an error status or
+      // the page's load event.
+      const document = navigation && !popup;
+      const loaded = document && status < 400 ? this.page.waitForEvent('load', { timeout: 60000 }).then(() => true, () => false) : null;
       await route.fulfill({ status, headers: Object.fromEntries(headers), body: Buffer.from(body, 'base64') });
+      if (document) {
+        const ok = loaded ? await loaded : false;
+        this.send({ type: 'navigation_completed', uri, ok, status: ok ? 0 : 8 });
+      }
     } catch (err) {
-      if (!this.socket.destroyed) this.problems.push(`route ${uri}: ${err.message}`);
+      if (!this.socket.destroyed && !this.pageGone) this.problems.push(`route ${uri}: ${err.message}`);
       await route.abort('failed').catch(() => {});
     }
   }

@@ -101,8 +101,25 @@ async function connect(t) {
   const session = await driver.nextSession();
   defer(t, () => session.close());
   const page = await session.pageOpened;
-  defer(t, async () => assert.deepEqual(await session.allProblems(), [], 'the page ran without errors or policy violations'));
+  defer(t, async () => {
+    assert.deepEqual(await session.allProblems(), [], 'the page ran without errors or policy violations');
+    assertViewOrder(session);
+  });
   return { session, page };
+}
+
+/**
+ * The view's visibility and focus against its window, as Microsoft documents them: the view is
+ * made visible only in a shown, not minimised window, and the focus moves into a visible view of a
+ * shown window; no handler of the host ran a message loop of its own.
+ */
+function assertViewOrder(session) {
+  const at = (type) => session.log.filter((l) => l.type === type);
+  assert.deepEqual(at('view_visible').filter((l) => l.visible && (!l.windowVisible || l.iconic)), [],
+    'the view made visible only once its window shows');
+  assert.deepEqual(at('focus').filter((l) => !l.windowVisible || !l.viewVisible || l.iconic), [],
+    'the focus moved into a visible view of a shown window');
+  assert.deepEqual(at('nested_loop'), [], 'no message loop inside a runtime handler');
 }
 
 /** The page's `ready` reached the host while the window was hidden, and the window then showed. */
@@ -112,7 +129,10 @@ async function shownAfterReady(session) {
   const deliveries = session.deliveries().filter((d) => d.mid <= ready.mid);
   assert.ok(deliveries.length >= 2, 'the page asked for its state and then for ready');
   assert.deepEqual(deliveries.filter((d) => d.windowVisible), [], 'hidden until ready');
-  return waitUntil(async () => { const state = await session.window(); return state.visible && state; }, 'the window to show');
+  assert.deepEqual(deliveries.filter((d) => d.viewVisible), [], 'the view too: the runtime starts it visible');
+  await session.waitFor((l) => l.type === 'focus', 'the focus to move into the view');
+  assertViewOrder(session);
+  return waitUntil(async () => { const state = await session.window(); return state.visible && state.controller.viewVisible && state; }, 'the window and its view to show');
 }
 
 const size = (rect) => [rect[2] - rect[0], rect[3] - rect[1]];
@@ -156,6 +176,15 @@ test('double-click install in Turkish: hidden until ready, centred and focused, 
   assert.deepEqual(state.controller.background, [255, 0x09, 0x09, 0x0b]);
   assert.deepEqual(state.controller.bounds, [0, 0, 600, 440]);
   assert.equal(state.controller.viewVisible, true);
+  // Minimised and restored from the taskbar: the view follows its window and has the keyboard again.
+  const minimised = await session.window('minimize');
+  assert.equal(minimised.iconic, true);
+  assert.equal(minimised.controller.viewVisible, false, 'the view hidden with its window');
+  await session.window('restore');
+  const restored = await waitUntil(async () => { const s = await session.window(); return !s.iconic && s.focusInView && s; }, 'the keyboard back in the view');
+  assert.equal(restored.controller.viewVisible, true);
+  assert.equal(restored.focusInView, true, 'the keyboard focus is in the page again');
+  assertViewOrder(session);
   const { settings } = session.log.find((l) => l.type === 'navigate');
   assert.deepEqual(
     [settings.AreDevToolsEnabled, settings.AreDefaultContextMenusEnabled, settings.IsZoomControlEnabled, settings.IsStatusBarEnabled],
@@ -186,6 +215,7 @@ test('double-click install in Turkish: hidden until ready, centred and focused, 
   const [started] = await waitUntil(() => m.lines(log).length && m.lines(log), 'the application to start');
   assert.deepEqual(started.args, []);
   await session.waitFor((l) => l.type === 'bye', 'the runtime to see the process end');
+  assert.ok(session.log.findIndex((l) => l.type === 'closed') >= 0, 'the host closed the view before it ended');
   await leavesNothingBehind(m, session);
   assert.ok(existsSync(m.prefix.hostPath(m.setup)), 'the downloaded setup stays');
   assert.ok(existsSync(m.prefix.hostPath(`${m.prefix.profile}\\AppData\\Local\\${PRODUCT}\\${PRODUCT_EXE}`)));
@@ -396,8 +426,10 @@ test('a runtime that fails at each step ends with 101 and the diagnostic; retrie
     { faults: `create=${INVALID_STATE}`, text: 'WebView2 ortamı oluşturulamadı: ', attempts: 1 },
     { faults: `environment=${E_FAIL}*3`, text: 'WebView2 ortamı oluşturulamadı: ', attempts: 3 },
     { faults: `environment=${INVALID_STATE}`, text: 'WebView2 ortamı oluşturulamadı: ', attempts: 1 },
-    { faults: `controller_create=${E_FAIL}`, text: 'WebView2 görünümü oluşturulamadı: ' },
-    { faults: `controller=${E_FAIL}`, text: 'WebView2 görünümü oluşturulamadı: ' },
+    // A controller that never comes is asked for three times, each from a new environment.
+    { faults: `controller_create=${E_FAIL}*3`, text: 'WebView2 görünümü oluşturulamadı: ', attempts: 3 },
+    { faults: `controller=${E_FAIL}*3`, text: 'WebView2 görünümü oluşturulamadı: ', attempts: 3 },
+    { faults: `controller=${INVALID_STATE}`, text: 'WebView2 görünümü oluşturulamadı: ', attempts: 1 },
     { faults: `web_view=${E_FAIL}`, text: 'WebView2 görünümü oluşturulamadı: ' },
     { faults: `filter=${E_FAIL}`, text: 'WebView2 sayfası bağlanamadı: ' },
     { faults: `add_navigation_starting=${E_FAIL}`, text: 'WebView2 sayfası bağlanamadı: ' },
@@ -457,6 +489,142 @@ test('a runtime that fails at each step ends with 101 and the diagnostic; retrie
     assert.equal(await failed.status(), 101, failed.stderr());
     assert.ok(failed.stderr().startsWith(`kurulum penceresi açılamadı: ${c.text}`), failed.stderr());
   }
+});
+
+// Microsoft asks the host to retry a failed controller creation from a new environment.
+test('a view that fails once is created again from a new environment; the window opens as usual', { timeout: 300000 }, async (t) => {
+  const m = await machine(t, 'controller-retry');
+  const run = m.start([], { ...ENGLISH, KS_STANDIN_FAULTS: 'controller=0x80004005' });
+  const { session, page } = await connect(t);
+  await shownAfterReady(session);
+  await waitScreen(page, 'welcome');
+  assert.equal(session.log.filter((l) => l.type === 'fault' && l.point === 'controller').length, 1);
+  assert.equal(session.log.filter((l) => l.type === 'environment').length, 2, 'a new environment for the second try');
+  await session.window('close');
+  assert.equal(await run.status(), 0, run.stderr());
+  await leavesNothingBehind(m, session);
+});
+
+// Before `ready` nobody sees the window: whatever keeps the page from becoming ready ends the run,
+// which would otherwise stay hidden for ever, holding the single-instance lock.
+test('before ready: a page that never loads, a renderer that ends, a lost answer and a page never ready end the run with 101', { timeout: 600000 }, async (t) => {
+  const cases = [
+    { faults: 'load=12', text: 'WebView2 sayfası yüklenemedi (hata durumu 12)' },
+    { faults: 'render_crash=1', text: 'WebView2 sayfasının süreci sona erdi' },
+    { faults: 'post=0x8007139F', text: 'WebView2 sayfasına ileti gönderilemedi: ' },
+    { faults: 'unresponsive=1', text: 'WebView2 sayfası 60 saniye içinde hazır olmadı' },
+  ];
+  let m;
+  for (const c of cases) {
+    m = await machine(t, `before-ready-${c.faults.replace(/[^a-z]/g, '')}`);
+    const run = m.start([], { ...ENGLISH, KS_STANDIN_FAULTS: c.faults });
+    const status = await run.status(150000).catch((err) => err.message);
+    for (const s of driver.sessions) s.taken = true;
+    assert.equal(status, 101, `${c.faults}: ${run.stderr()}`);
+    assert.ok(run.stderr().startsWith(`kurulum penceresi açılamadı: ${c.text}`), `${c.faults}: ${run.stderr()}`);
+  }
+  // The lock went with the process: the next double-click opens the window.
+  const again = m.start();
+  const { session } = await connect(t);
+  await shownAfterReady(session);
+  await session.window('close');
+  assert.equal(await again.status(), 0);
+});
+
+test('after ready: a GPU process failure changes nothing; a renderer or a browser that ends is told in the user\'s language and the run ends', { timeout: 300000 }, async (t) => {
+  const m = await machine(t, 'after-ready');
+  const told = [
+    { env: ENGLISH, kind: 1, caption: 'Korvena Dazed',
+      text: 'The setup window stopped unexpectedly.\n\nAny work in progress is finished first; setup then closes. If needed, run this file again.\n' },
+    { env: TURKISH, kind: 0, caption: 'Korvena Reza',
+      text: 'Kurulum ekranı beklenmedik biçimde kapandı.\n\nSüren bir işlem varsa önce tamamlanır; kurulum ardından kapanır. Gerekirse bu dosyayı yeniden çalıştırın.\n' },
+  ];
+  for (const c of told) {
+    const run = m.start([], c.env);
+    const { session, page } = await connect(t);
+    await shownAfterReady(session);
+    await waitScreen(page, 'welcome');
+    if (c.kind === 1) {
+      // The GPU process of a newer runtime: the page goes on.
+      await session.window('crash', { kind: 6 });
+      await sleep(1500);
+      assert.equal((await session.window()).visible, true);
+      await page.click('#opts');
+      await waitScreen(page, 'options');
+    }
+    await session.window('crash', { kind: c.kind });
+    const box = m.prefix.start(answerBox, [c.caption, '1' /* IDOK */]);
+    assert.equal(await box.status(), 0, `the box showed (${c.caption})`);
+    assert.equal(box.stdout().replace(/\r/g, ''), c.text);
+    assert.equal(await run.status(), 101, run.stderr());
+    assert.equal(run.stderr(), '', 'the user was told; nothing more to say');
+    await leavesNothingBehind(m, session);
+  }
+});
+
+test('the page ends while a job runs: the job finishes first, and the run ends with its status', { timeout: 300000 }, async (t) => {
+  const m = await machine(t, 'lost-during-job');
+  const dir = await m.installSilently();
+  const run = m.start();
+  const { session, page } = await connect(t);
+  await shownAfterReady(session);
+  await waitScreen(page, 'welcome');
+  const locker = m.prefix.start(fileLocker, [`${dir}\\${PRODUCT_EXE}`, '8000']);
+  await sleep(2000);
+  await page.click('#alt');
+  await waitScreen(page, 'progress');
+  await session.window('crash', { kind: 1 });
+  const box = m.prefix.start(answerBox, ['Korvena Dazed', '1']);
+  assert.equal(await box.status(), 0, 'the box showed');
+  assert.equal(await locker.status(), 0);
+  assert.equal(await run.status(), 0, `the reinstall finished: ${run.stderr()}`);
+  assert.equal(await m.prefix.regQuery(UNINSTALL_KEY, 'DisplayVersion'), '1.0.0');
+  await leavesNothingBehind(m, session);
+});
+
+// Microsoft documents nested message loops inside a web-view handler as unsupported: the site
+// opens from the window's queue, and the shell shows no box of its own.
+test('the site link is opened from the window\'s queue: a missing browser shows no box of the shell, a present one gets the address', { timeout: 300000 }, async (t) => {
+  const m = await machine(t, 'open-site');
+  const log = 'C:\\ks-app.jsonl';
+  const sample = `${m.prefix.profile}\\ks-browser\\${PRODUCT_EXE}`;
+  mkdirSync(m.prefix.hostPath(`${m.prefix.profile}\\ks-browser`), { recursive: true });
+  copyFileSync(sampleApp, m.prefix.hostPath(sample));
+  // The machine's classes: the key Wine's shell is sure to read for a protocol, where the
+  // user's own may be passed over for Wine's default browser, which shows nothing either way.
+  const association = (command) => m.prefix.importRegistry(
+    `REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Classes\\https\\shell\\open\\command]\n@="${command.replace(/\\/g, '\\\\').replace(/"/g, '\\"')}"\n\n`);
+  await association('C:\\nowhere\\browser.exe "%1"');
+  const run = m.start([], { ...ENGLISH, KS_SAMPLE_LOG: log });
+  const { session, page } = await connect(t);
+  await shownAfterReady(session);
+  await waitScreen(page, 'welcome');
+  await page.click('#site');
+  const box = await session.answerDialog('', 'cancel');
+  assert.equal(box.found, false, `no box of the shell (${box.title})`);
+  assertViewOrder(session);
+
+  await association(`"${sample}" "%1"`);
+  await page.click('#site');
+  const [opened] = await waitUntil(() => m.lines(log).length && m.lines(log), 'the browser to be started');
+  assert.match(opened.args[0], /^https:\/\//);
+  assert.equal(await screen(page), 'welcome');
+  await session.window('close');
+  assert.equal(await run.status(), 0);
+});
+
+// A message the host posts can be lost without a word (the runtime drops it during a navigation):
+// the page gives up waiting and shows its error screen, and the window still appears.
+test('a lost answer: the page gives up after its limit and shows its error; the window appears', { timeout: 300000 }, async (t) => {
+  const m = await machine(t, 'lost-answer');
+  const run = m.start([], { ...ENGLISH, KS_STANDIN_FAULTS: 'drop_post=0' });
+  const { session, page } = await connect(t);
+  await waitUntil(() => session.log.some((l) => l.type === 'post_dropped'), 'the answer to be lost', 60000);
+  await page.waitForSelector('p.start-fail', { timeout: 60000 });
+  assert.match(await page.textContent('p.start-fail'), /setup_state/);
+  await waitUntil(async () => (await session.window()).visible, 'the window to show');
+  await session.window('close');
+  assert.equal(await run.status(), 0);
 });
 
 // The web view stays on the page: what the page or anyone else starts outside the page's origin

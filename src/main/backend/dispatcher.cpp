@@ -61,6 +61,12 @@ void Dispatcher::wait_for_tasks() {
   }
 }
 
+std::optional<bool> Dispatcher::last_job_succeeded() const {
+  const int last = last_job_.load();
+  if (last < 0) return std::nullopt;
+  return last == 1;
+}
+
 void Dispatcher::send(const json& message) {
   // A message that cannot be delivered is lost; it must not take the process or a job down with it.
   try {
@@ -155,7 +161,8 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
   }
 
   if (command == "open_site") {
-    open_url(state_.product().url);
+    // Not here: the shell may block or show its own box, and this runs inside the page's message.
+    shell_.open_address(state_.product().url);
     return answer(id, nullptr);
   }
 
@@ -183,6 +190,7 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     } catch (...) {
       result = std::unexpected(job_failure(task_ended_unexpectedly(unknown_error())));
     }
+    last_job_.store(result ? 1 : 0);
     // Cleared before the answer, so the page may quit as soon as it has it.
     claim.end();
     if (result) return answer(id, nullptr);

@@ -3,7 +3,9 @@
 // {"id","ok"} or {"id","err"}, and the jobs' progress into events, whatever
 // carries them (the web view or the test harness).
 #include <functional>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +31,8 @@ class Dispatcher {
   void handle(std::string_view request_json);
   // Returns when every task started so far has answered.
   void wait_for_tasks();
+  // Whether the last job that ended succeeded; nothing when no job has ended.
+  [[nodiscard]] std::optional<bool> last_job_succeeded() const;
 
  private:
   using json = nlohmann::ordered_json;
@@ -46,6 +50,7 @@ class Dispatcher {
   FolderDialog& dialog_;
   std::mutex tasks_lock_;
   std::vector<std::thread> tasks_;
+  std::atomic<int> last_job_{-1};  // -1 none, 0 failed, 1 succeeded
 };
 
 }  // namespace ks

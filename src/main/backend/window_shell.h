@@ -20,6 +20,8 @@ class WindowShell {
   virtual void show_and_focus() = 0;
   // Ends the event loop; the process then runs its exit cleanup and ends with `status`.
   virtual void exit(int status) = 0;
+  // Opens a web address in the user's browser, later, from the carrier's own queue.
+  virtual void open_address(std::string url) = 0;
 };
 
 // The system's folder-selection dialog. Nothing when the user cancelled; an

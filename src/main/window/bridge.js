@@ -6,6 +6,11 @@
   if (!view || window.ksBridge) return;
 
   let nextId = 1;
+  // An answer can be lost (the runtime drops what the host posts while the page navigates): a call
+  // gives up after this long. Not the jobs, which report progress and may take long, nor the
+  // folder dialog, which waits for the user.
+  const ANSWER_LIMIT_MS = 20000;
+  const UNLIMITED = new Set(['install', 'uninstall', 'pick_dir']);
   const pending = new Map();
   const listeners = new Map();
 
@@ -24,6 +29,7 @@
       const call = pending.get(msg.id);
       if (!call) return;
       pending.delete(msg.id);
+      clearTimeout(call.timer);
       if (Object.hasOwn(msg, 'err')) call.reject(msg.err);
       else call.resolve(msg.ok === undefined ? null : msg.ok);
       return;
@@ -44,11 +50,17 @@
     invoke(cmd, args) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
-        pending.set(id, { resolve, reject });
+        const name = String(cmd);
+        const timer = UNLIMITED.has(name) ? undefined : setTimeout(() => {
+          pending.delete(id);
+          reject(`setup did not answer ${name}`);
+        }, ANSWER_LIMIT_MS);
+        pending.set(id, { resolve, reject, timer });
         try {
           post({ id, cmd: String(cmd), args: args === undefined ? {} : args });
         } catch (err) {
           pending.delete(id);
+          clearTimeout(timer);
           reject(String((err && err.message) || err));
         }
       });

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/path.h"
+#include "core/texts.h"
 #include "main/backend/window_shell.h"
 #include "main/window/borderless_window.h"
 #include "main/window/webview2/webview2.h"
@@ -26,10 +27,12 @@ class PageWindow final : public WindowShell {
   using BusyFlag = std::function<bool()>;
 
   // Creates the window of class `window_class`, hidden, at the passive or the
-  // normal size. Error: the system error text.
+  // normal size. Error: the system error text. `lang`: the language of the
+  // message box that tells of a page lost after `ready`.
   [[nodiscard]] static std::expected<std::unique_ptr<PageWindow>, std::string> create(std::string_view window_class,
                                                                                       std::string_view title,
-                                                                                      bool passive, BusyFlag busy);
+                                                                                      bool passive, Language lang,
+                                                                                      BusyFlag busy);
   ~PageWindow() override;
   PageWindow(const PageWindow&) = delete;
   PageWindow& operator=(const PageWindow&) = delete;
@@ -39,26 +42,43 @@ class PageWindow final : public WindowShell {
   void on_request(RequestHandler handler) { on_request_ = std::move(handler); }
 
   // Starts the web view with the page. A failure found later ends the event
-  // loop with the status `window_failed` and its text.
+  // loop with the status `window_failed` and its text; so does a page that is
+  // not `ready` within kReadyLimitSeconds. A failed creation of the view is
+  // tried again from a new environment a bounded number of times.
   [[nodiscard]] std::expected<void, std::string> start_web_view(const Path& user_data_folder);
 
   struct Outcome {
     int status = 0;
-    std::optional<std::string> failure;  // why the web view could not be created
+    std::optional<std::string> failure;  // why the web view could not be created or ended before `ready`
+    bool page_lost = false;              // the page or its browser ended after `ready`; the user was told
   };
+  static constexpr int kReadyLimitSeconds = 60;
   // Runs the event loop until `exit`, an accepted close request or a failure.
   Outcome run();
 
   void post_to_page(std::string json) override;
   void show_and_focus() override;
   void exit(int status) override;
+  void open_address(std::string url) override;
+
+  // Closes the view and waits a bounded time for the browser process to end,
+  // so that its files in the user data folder are let go. Once the loop has ended.
+  void close_web_view();
 
  private:
-  explicit PageWindow(BusyFlag busy);
+  PageWindow(Language lang, BusyFlag busy);
   std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM lparam);
   void on_environment(HRESULT result, ICoreWebView2Environment* environment);
   void on_controller(HRESULT result, ICoreWebView2Controller* controller);
   void configure_web_view();
+  // A failed creation of the controller: tried again from a new environment, or the end.
+  void controller_failed(HRESULT result);
+  [[nodiscard]] HRESULT watch_failures();
+  // The page or its browser is gone: before `ready` the run ends with the
+  // window failure; after it the user is told first. Once.
+  void lose_page(std::string text);
+  void show_web_view();
+  void focus_web_view();
   void on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
   void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   // Keeps the view on the page: foreign navigations and new windows are refused.
@@ -70,6 +90,7 @@ class PageWindow final : public WindowShell {
   bool succeeded(HRESULT result, FailureText text);
   void fit_web_view();
 
+  const Language lang_;
   const BusyFlag busy_;
   HWND window_ = nullptr;  // set once, before any other thread can see it
   bool destroyed_ = false;
@@ -78,6 +99,12 @@ class PageWindow final : public WindowShell {
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
   Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
   Microsoft::WRL::ComPtr<ICoreWebView2> web_view_;
+  Path user_data_folder_;
+  int controller_attempts_ = 0;
+  bool ready_ = false;
+  bool page_lost_ = false;
+  std::optional<UINT64> start_navigation_;
+  HANDLE browser_process_ = nullptr;  // kept until the process ends
   int status_ = 0;
   std::optional<std::string> failure_;
 };

@@ -24,10 +24,14 @@ namespace ks {
 namespace {
 
 // A windowed program has no console; the text goes wherever standard error was sent.
-[[noreturn]] void end_with_window_failure(const std::string& error) {
+void write_window_failure(const std::string& error) {
   const std::string line = window_not_opened(error) + "\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+[[noreturn]] void end_with_window_failure(const std::string& error) {
+  write_window_failure(error);
   ExitProcess(static_cast<UINT>(ExitStatus::window_failed));
 }
 
@@ -58,7 +62,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
 
   auto window =
       PageWindow::create(names.window_class, setup_title(lang, lang == Language::turkish ? state.product().name : state.product().name_en),
-                         switches.passive, [&state] { return state.busy(); });
+                         switches.passive, lang, [&state] { return state.busy(); });
   if (!window) {
     exit_cleanup(state, names);
     end_with_window_failure(window.error());
@@ -72,9 +76,18 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
     end_with_window_failure(started.error());
   }
   const PageWindow::Outcome outcome = (*window)->run();
+  // A job still running when the page was lost finishes first; then the view
+  // is closed and its browser let go of the data folder before its removal.
+  dispatcher.wait_for_tasks();
+  (*window)->close_web_view();
   exit_cleanup(state, names);
-  if (outcome.failure) end_with_window_failure(*outcome.failure);
-  ExitProcess(static_cast<UINT>(outcome.status));
+  int status = outcome.status;
+  if (outcome.failure) write_window_failure(*outcome.failure);
+  if (outcome.failure || outcome.page_lost) {
+    // With the window gone, the job's outcome is the run's.
+    if (const auto job = dispatcher.last_job_succeeded()) status = static_cast<int>(*job ? ExitStatus::ok : ExitStatus::failed);
+  }
+  ExitProcess(static_cast<UINT>(status));
 }
 
 }  // namespace ks

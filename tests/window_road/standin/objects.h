@@ -185,6 +185,45 @@ class NewWindowArgs final : public ComObject<NewWindowRequestedArgs> {
   bool handled_ = false;
 };
 
+class NavigationCompletedArgsObject final : public ComObject<NavigationCompletedArgs> {
+ public:
+  NavigationCompletedArgsObject(bool success, INT32 status, UINT64 id)
+      : ComObject({kNavigationCompletedArgs}), success_(success), status_(status), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    if (!success) return E_POINTER;
+    *success = success_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(INT32* status) override {
+    if (!status) return E_POINTER;
+    *status = status_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    if (!id) return E_POINTER;
+    *id = id_;
+    return S_OK;
+  }
+
+ private:
+  bool success_;
+  INT32 status_;
+  UINT64 id_;
+};
+
+class ProcessFailedArgsObject final : public ComObject<ProcessFailedArgs> {
+ public:
+  explicit ProcessFailedArgsObject(INT32 kind) : ComObject({kProcessFailedArgs}), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(INT32* kind) override {
+    if (!kind) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  INT32 kind_;
+};
+
 std::string base64(std::string_view bytes);
 
 }  // namespace standin

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace standin {
 namespace {
@@ -13,6 +14,13 @@ constexpr UINT kRunWork = WM_APP + 1;  // lparam: std::function<void()>*
 constexpr wchar_t kQueueClass[] = L"KsStandinQueue";
 constexpr wchar_t kViewClass[] = L"KsStandinWebView";
 INT64 next_token = 1;
+// COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED: a navigation the host cancelled.
+constexpr INT32 kOperationCanceled = 14;
+// How long the browser side outlives the host: its browser process once the view is closed, and a
+// helper of it (as the crash reporter) whatever the host does; the browser without a Close.
+constexpr DWORD kBrowserAfterClose = 1000;
+constexpr DWORD kHelperAfterHost = 6000;
+constexpr DWORD kBrowserAfterHost = 10000;
 
 LRESULT CALLBACK queue_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kRunWork) {
@@ -191,7 +199,10 @@ HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentComplet
   if (auto failure = fault("create")) return *failure;
   const std::wstring folder = user_data_folder ? user_data_folder : L"";
   send({{"type", "environment"}, {"userDataFolder", narrow(folder)}});
-  if (!folder.empty()) prepare_user_data_folder(folder);
+  if (!folder.empty()) {
+    prepare_user_data_folder(folder);
+    start_browser_processes(folder);
+  }
 
   Ref<EnvironmentCompletedHandler> completed = own_handler(handler, kEnvironmentCompletedHandler);
   if (!completed) return E_NOINTERFACE;
@@ -207,17 +218,77 @@ HRESULT Runtime::create_environment(LPCWSTR user_data_folder, EnvironmentComplet
   return S_OK;
 }
 
+void Runtime::controller_created(ControllerObject* controller, WebViewObject* web_view) {
+  controller_ = Ref<ControllerObject>::borrow(controller);
+  web_view_ = Ref<WebViewObject>::borrow(web_view);
+}
+
 void Runtime::process_ending() { send({{"type", "bye"}}); }
+
+// The browser side as processes of their own, run by the system's rundll32 from this library:
+// each holds a file of the profile open until it ends.
+void Runtime::start_browser_processes(const std::wstring& folder) {
+  if (browser_) return;
+  // Named, so that no handle of this process is inherited by processes that outlive it.
+  const std::wstring close_name = L"KsStandinBrowserClose-" + std::to_wstring(GetCurrentProcessId());
+  browser_close_ = CreateEventW(nullptr, TRUE, FALSE, close_name.c_str());
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&own_version), &self);
+  wchar_t dll[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(self, dll, MAX_PATH);
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const auto start = [&](const std::wstring& file, const std::wstring& close_event, DWORD after_close, DWORD after_host) {
+    const std::wstring rundll = std::wstring(system) + L"\\rundll32.exe";
+    std::wstring command = L"\"" + rundll + L"\" \"" + std::wstring(dll, length) + L"\",StandinBrowserProcess " +
+                           std::to_wstring(GetCurrentProcessId()) + L" " +
+                           close_event + L" " + std::to_wstring(after_close) +
+                           L" " + std::to_wstring(after_host) + L" " + folder + L"\\EBWebView\\" + file;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(rundll.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+      return HANDLE{};
+    CloseHandle(process.hThread);
+    return process.hProcess;
+  };
+  browser_ = start(L"browser.lock", close_name, kBrowserAfterClose, kBrowserAfterHost);
+  if (browser_) browser_pid_ = GetProcessId(browser_);
+  if (const HANDLE helper = start(L"Crashpad\\helper.lock", L"-", 0, kHelperAfterHost)) CloseHandle(helper);
+  send({{"type", "browser_processes"}, {"browser", browser_pid_}});
+}
+
+void Runtime::browser_closing() {
+  if (browser_close_) SetEvent(browser_close_);
+}
+
+void Runtime::browser_gone() {
+  if (browser_) TerminateProcess(browser_, 1);
+}
+
+void Runtime::enter_handler(const char* event) {
+  ++handler_depth_;
+  // Runs at the next dispatch of this thread: inside the handler only when it pumps messages itself.
+  post([this, event] {
+    if (handler_depth_ > 0) send({{"type", "nested_loop"}, {"during", event}});
+  });
+}
 
 void Runtime::on_driver_message(const nlohmann::json& message) {
   const std::string type = message.value("type", "");
   if (type == "window") return on_window_action(message);
   if (!web_view_) return;
-  if (type == "request") {
+  if (type == "navigation_completed") {
+    web_view_->on_navigation_completed(message);
+  } else if (type == "request") {
     web_view_->on_page_request(message);
   } else if (type == "web_message") {
     const bool visible = controller_ && IsWindowVisible(controller_->parent());
-    web_view_->on_page_message(message, visible);
+    // The view's own setting, whatever its window's.
+    const bool view_visible = controller_ && (GetWindowLongPtrW(controller_->view(), GWL_STYLE) & WS_VISIBLE) != 0;
+    web_view_->on_page_message(message, visible, view_visible);
   } else if (type == "new_window") {
     web_view_->on_new_window(message);
   }
@@ -353,6 +424,18 @@ void Runtime::on_window_action(const nlohmann::json& message) {
         input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
         SendInput(1, &input, sizeof input);
       }
+    } else if (action == "minimize" || action == "restore") {
+      // As the taskbar button does.
+      SendMessageW(parent, WM_SYSCOMMAND, action == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+    } else if (action == "crash") {
+      // A process of the runtime ends: 0 the browser (the view with it), 1 the page's renderer,
+      // 6 the GPU process (the page goes on).
+      const INT32 kind = message.value("kind", 1);
+      if (kind == 0) {
+        browser_gone();
+        controller_->browser_gone();
+      }
+      if (web_view_) web_view_->raise_process_failed(kind);
     } else if (action == "move") {
       SetWindowPos(parent, nullptr, message.value("x", 0), message.value("y", 0), 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -373,7 +456,8 @@ HRESULT EnvironmentObject::CreateCoreWebView2Controller(HWND parent, ControllerC
       completed->Invoke(*failure, nullptr);
       return;
     }
-    const HWND view = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
+    // Visible from the start, as the runtime's IsVisible defaults to TRUE.
+    const HWND view = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
     auto* web_view = new WebViewObject;
     Ref<ControllerObject> controller(new ControllerObject(parent, view, web_view));
@@ -429,6 +513,13 @@ HRESULT ControllerObject::get_IsVisible(BOOL* visible) {
 }
 
 HRESULT ControllerObject::put_IsVisible(BOOL visible) {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (gone_ || !IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
+  // Where the host set it against its window: shown in a window never shown, the real view stays blank.
+  Runtime::get().send({{"type", "view_visible"},
+                       {"visible", visible != FALSE},
+                       {"windowVisible", IsWindowVisible(parent_) != FALSE},
+                       {"iconic", IsIconic(parent_) != FALSE}});
   ShowWindow(view_, visible ? SW_SHOWNA : SW_HIDE);
   return S_OK;
 }
@@ -467,6 +558,11 @@ HRESULT ControllerObject::SetBoundsAndZoomFactor(RECT bounds, double zoom) {
 HRESULT ControllerObject::MoveFocus(INT32 reason) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (reason < 0 || reason > 2) return E_INVALIDARG;
+  if (gone_ || !IsWindow(view_)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);  // its browser is gone
+  Runtime::get().send({{"type", "focus"},
+                       {"windowVisible", IsWindowVisible(parent_) != FALSE},
+                       {"viewVisible", IsWindowVisible(view_) != FALSE},
+                       {"iconic", IsIconic(parent_) != FALSE}});
   SetFocus(view_);
   return S_OK;
 }
@@ -487,6 +583,7 @@ HRESULT ControllerObject::Close() {
   closed_ = true;
   web_view_->closed();
   if (IsWindow(view_)) DestroyWindow(view_);
+  Runtime::get().browser_closing();
   Runtime::get().send({{"type", "closed"}});
   return S_OK;
 }
@@ -534,9 +631,41 @@ HRESULT WebViewObject::get_Settings(Settings** settings) {
 }
 
 bool WebViewObject::offer_navigation(const std::string& uri, bool user_initiated) {
-  Ref<NavigationArgs> args(new NavigationArgs(uri, user_initiated, next_navigation_++));
+  const UINT64 id = next_navigation_++;
+  Ref<NavigationArgs> args(new NavigationArgs(uri, user_initiated, id));
   for (const auto& handler : navigation_starting_.current()) handler->Invoke(this, args.get());
-  return args->cancelled();
+  if (!args->cancelled()) {
+    current_navigation_ = id;
+    return false;
+  }
+  // A cancelled navigation completes too, unsuccessfully, a moment later.
+  Ref<WebViewObject> self = Ref<WebViewObject>::borrow(this);
+  Runtime::get().post([self, id] { self->complete_navigation(false, kOperationCanceled, id); });
+  return true;
+}
+
+void WebViewObject::complete_navigation(bool success, INT32 status, UINT64 id) {
+  Runtime::get().send({{"type", "navigation_completed"}, {"id", id}, {"success", success}, {"status", status}});
+  Ref<NavigationCompletedArgsObject> args(new NavigationCompletedArgsObject(success, status, id));
+  Runtime::get().enter_handler("navigation_completed");
+  for (const auto& handler : navigation_completed_.current()) handler->Invoke(this, args.get());
+  Runtime::get().leave_handler();
+}
+
+void WebViewObject::on_navigation_completed(const nlohmann::json& message) {
+  if (!current_navigation_ || page_gone_) return;
+  const bool success = message.value("ok", false);
+  complete_navigation(success, success ? 0 : message.value("status", 16), std::exchange(current_navigation_, 0));
+}
+
+void WebViewObject::raise_process_failed(INT32 kind) {
+  if (kind == 0 || kind == 1) page_gone_ = true;
+  if (kind == 0) closed_ = true;
+  Runtime::get().send({{"type", "process_failed"}, {"kind", kind}});
+  Ref<ProcessFailedArgsObject> args(new ProcessFailedArgsObject(kind));
+  Runtime::get().enter_handler("process_failed");
+  for (const auto& handler : process_failed_.current()) handler->Invoke(this, args.get());
+  Runtime::get().leave_handler();
 }
 
 HRESULT WebViewObject::Navigate(LPCWSTR uri) {
@@ -546,10 +675,27 @@ HRESULT WebViewObject::Navigate(LPCWSTR uri) {
   const std::string address = narrow(uri);
   if (address.find("://") == std::string::npos) return E_INVALIDARG;
   Ref<WebViewObject> self = Ref<WebViewObject>::borrow(this);
-  Runtime::get().post([self, address] {
+  // The document that never loads, and the renderer that ends while it loads.
+  const auto load_failure = Runtime::get().fault("load");
+  const auto renderer_crash = Runtime::get().fault("render_crash");
+  // A page whose script never gets going: nothing it posts reaches the host.
+  if (Runtime::get().fault("unresponsive")) unresponsive_ = true;
+  Runtime::get().post([self, address, load_failure, renderer_crash] {
     const bool cancelled = self->offer_navigation(address, false);
     Runtime::get().send({{"type", "navigation_starting"}, {"uri", address}, {"by", "host"}, {"cancelled", cancelled}});
     if (cancelled) return;
+    if (load_failure) {
+      const UINT64 id = self->current_navigation_;
+      Runtime::get().post([self, id, status = static_cast<INT32>(*load_failure)] {
+        self->current_navigation_ = 0;
+        self->complete_navigation(false, status, id);
+      });
+      return;
+    }
+    if (renderer_crash) {
+      Runtime::get().post([self] { self->raise_process_failed(1); });
+      return;
+    }
     self->source_ = address;
     Runtime::get().send({{"type", "navigate"}, {"uri", address}, {"settings", self->settings_->values()}});
   });
@@ -595,6 +741,12 @@ HRESULT WebViewObject::PostWebMessageAsJson(LPCWSTR json) {
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   const auto parsed = nlohmann::json::parse(narrow(json), nullptr, false);
   if (parsed.is_discarded()) return E_INVALIDARG;
+  if (auto failure = Runtime::get().fault("post")) return *failure;
+  // Lost without a word, as a message posted while the page navigates or after its renderer ended.
+  if (page_gone_ || Runtime::get().fault("drop_post")) {
+    Runtime::get().send({{"type", "post_dropped"}, {"data", parsed}});
+    return S_OK;
+  }
   Runtime::get().send({{"type", "post"}, {"data", parsed}});
   return S_OK;
 }
@@ -613,7 +765,7 @@ HRESULT WebViewObject::add_WebMessageReceived(WebMessageReceivedHandler* handler
 
 HRESULT WebViewObject::get_BrowserProcessId(UINT32* id) {
   if (!id) return E_POINTER;
-  *id = GetCurrentProcessId();
+  *id = Runtime::get().browser_process();
   return S_OK;
 }
 
@@ -674,14 +826,19 @@ void WebViewObject::on_page_request(const nlohmann::json& message) {
   Runtime::get().send(answer);
 }
 
-void WebViewObject::on_page_message(const nlohmann::json& message, bool window_visible) {
+void WebViewObject::on_page_message(const nlohmann::json& message, bool window_visible, bool view_visible) {
   const auto& data = message["data"];
   std::optional<std::string> text;
   if (data.is_string()) text = data.get<std::string>();
   Ref<MessageArgs> args(new MessageArgs(message.value("source", ""), data.dump(), text));
-  Runtime::get().send({{"type", "delivered"}, {"mid", message.value("mid", 0)}, {"windowVisible", window_visible}});
-  if (!settings_->value("IsWebMessageEnabled")) return;
+  Runtime::get().send({{"type", "delivered"},
+                       {"mid", message.value("mid", 0)},
+                       {"windowVisible", window_visible},
+                       {"viewVisible", view_visible}});
+  if (!settings_->value("IsWebMessageEnabled") || page_gone_ || unresponsive_) return;
+  Runtime::get().enter_handler("web_message");
   for (const auto& handler : web_message_received_.current()) handler->Invoke(this, args.get());
+  Runtime::get().leave_handler();
 }
 
 void WebViewObject::on_new_window(const nlohmann::json& message) {

@@ -60,11 +60,17 @@ class Runtime {
   std::optional<HRESULT> fault(std::string_view point);
   std::string version() const { return version_; }
 
-  void controller_created(ControllerObject* controller, WebViewObject* web_view) {
-    controller_ = controller;
-    web_view_ = web_view;
-  }
+  // The runtime keeps its own references: the host may release its own at any time.
+  void controller_created(ControllerObject* controller, WebViewObject* web_view);
   void process_ending();
+  // The host's handlers run inside these: a message dispatched meanwhile is a nested loop in a handler.
+  void enter_handler(const char* event);
+  void leave_handler() { --handler_depth_; }
+  // The browser process's id: the helper that holds the profile, or this process without it.
+  DWORD browser_process() const { return browser_pid_ ? browser_pid_ : GetCurrentProcessId(); }
+  // The view was closed: the browser process ends a moment later.
+  void browser_closing();
+  void browser_gone();
 
  private:
   Runtime();
@@ -72,14 +78,19 @@ class Runtime {
   void on_window_action(const nlohmann::json& message);
   nlohmann::json window_state() const;
   void prepare_user_data_folder(const std::wstring& folder);
+  void start_browser_processes(const std::wstring& folder);
 
   HWND queue_window_ = nullptr;
   DriverLink link_;
   std::map<std::string, std::vector<HRESULT>, std::less<>> faults_;
   std::string version_;
   HANDLE profile_lock_ = INVALID_HANDLE_VALUE;
-  ControllerObject* controller_ = nullptr;  // kept alive by the host until the process ends
-  WebViewObject* web_view_ = nullptr;
+  Ref<ControllerObject> controller_;
+  Ref<WebViewObject> web_view_;
+  int handler_depth_ = 0;
+  DWORD browser_pid_ = 0;
+  HANDLE browser_ = nullptr;
+  HANDLE browser_close_ = nullptr;
 };
 
 class EnvironmentObject final : public ComObject<Environment> {
@@ -99,8 +110,11 @@ class WebViewObject final : public ComObject<WebView> {
 
   // What the driver reports from the page.
   void on_page_request(const nlohmann::json& message);
-  void on_page_message(const nlohmann::json& message, bool window_visible);
+  void on_page_message(const nlohmann::json& message, bool window_visible, bool view_visible);
   void on_new_window(const nlohmann::json& message);
+  // The driver's word that the page's document finished loading, or failed to.
+  void on_navigation_completed(const nlohmann::json& message);
+  void raise_process_failed(INT32 kind);
   void closed() { closed_ = true; }
 
   HRESULT STDMETHODCALLTYPE get_Settings(Settings** settings) override;
@@ -118,8 +132,13 @@ class WebViewObject final : public ComObject<WebView> {
   HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_HistoryChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(NavigationCompletedHandler* handler,
+                                                    EventRegistrationToken* token) override {
+    return navigation_completed_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override {
+    return navigation_completed_.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(NavigationStartingHandler* handler,
                                                         EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) override {
@@ -131,8 +150,12 @@ class WebViewObject final : public ComObject<WebView> {
   HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ProcessFailedHandler* handler, EventRegistrationToken* token) override {
+    return process_failed_.add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    return process_failed_.remove(token);
+  }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script, ScriptAddedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
@@ -188,17 +211,23 @@ class WebViewObject final : public ComObject<WebView> {
   // Asks the host's NavigationStarting handlers; true when one cancelled.
   bool offer_navigation(const std::string& uri, bool user_initiated);
   bool filtered(const std::string& uri, INT32 context) const;
+  void complete_navigation(bool success, INT32 status, UINT64 id);
 
   Ref<SettingsObject> settings_;
   std::string source_;
   bool closed_ = false;
+  bool page_gone_ = false;  // its renderer ended: nothing more reaches the page
+  bool unresponsive_ = false;
   UINT64 next_navigation_ = 1;
+  UINT64 current_navigation_ = 0;  // of the main document, until it completes
   int next_script_ = 1;
   HandlerList<NavigationStartingHandler> navigation_starting_{kNavigationStartingHandler};
   HandlerList<NavigationStartingHandler> frame_navigation_starting_{kNavigationStartingHandler};
   HandlerList<WebMessageReceivedHandler> web_message_received_{kWebMessageReceivedHandler};
   HandlerList<WebResourceRequestedHandler> web_resource_requested_{kWebResourceRequestedHandler};
   HandlerList<NewWindowRequestedHandler> new_window_requested_{kNewWindowRequestedHandler};
+  HandlerList<NavigationCompletedHandler> navigation_completed_{kNavigationCompletedHandler};
+  HandlerList<ProcessFailedHandler> process_failed_{kProcessFailedHandler};
   std::vector<std::pair<std::string, INT32>> filters_;
 };
 
@@ -208,6 +237,11 @@ class ControllerObject final : public ComObject<Controller> {
       : ComObject({kController, kController2, kController4}), parent_(parent), view_(view), web_view_(web_view) {}
   HWND parent() const { return parent_; }
   HWND view() const { return view_; }
+  // Its browser process ended: the view's window goes, and nothing reaches it any more.
+  void browser_gone() {
+    gone_ = true;
+    if (IsWindow(view_)) DestroyWindow(view_);
+  }
   nlohmann::json state() const;
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override;
@@ -253,6 +287,7 @@ class ControllerObject final : public ComObject<Controller> {
   HWND view_;  // the view's own child window, as the real runtime makes one
   Ref<WebViewObject> web_view_;
   bool closed_ = false;
+  bool gone_ = false;
   double zoom_ = 1.0;
   Color background_{255, 255, 255, 255};
   bool allow_external_drop_ = true;

@@ -21,6 +21,8 @@ struct HttpResponseHeaders;
 struct WebMessageReceivedArgs;
 struct NavigationStartingArgs;
 struct NewWindowRequestedArgs;
+struct NavigationCompletedArgs;
+struct ProcessFailedArgs;
 
 struct Color {
   BYTE A, R, G, B;
@@ -49,6 +51,12 @@ struct NavigationStartingHandler : IUnknown {
 };
 struct NewWindowRequestedHandler : IUnknown {
   STANDIN_METHOD(Invoke)(WebView* sender, NewWindowRequestedArgs* args) = 0;
+};
+struct NavigationCompletedHandler : IUnknown {
+  STANDIN_METHOD(Invoke)(WebView* sender, NavigationCompletedArgs* args) = 0;
+};
+struct ProcessFailedHandler : IUnknown {
+  STANDIN_METHOD(Invoke)(WebView* sender, ProcessFailedArgs* args) = 0;
 };
 
 struct Environment : IUnknown {
@@ -114,7 +122,7 @@ struct WebView : IUnknown {
   STANDIN_METHOD(remove_SourceChanged)(EventRegistrationToken token) = 0;                                    // 12
   STANDIN_METHOD(add_HistoryChanged)(IUnknown* handler, EventRegistrationToken* token) = 0;                  // 13
   STANDIN_METHOD(remove_HistoryChanged)(EventRegistrationToken token) = 0;                                   // 14
-  STANDIN_METHOD(add_NavigationCompleted)(IUnknown* handler, EventRegistrationToken* token) = 0;             // 15
+  STANDIN_METHOD(add_NavigationCompleted)(NavigationCompletedHandler* handler, EventRegistrationToken* token) = 0;  // 15
   STANDIN_METHOD(remove_NavigationCompleted)(EventRegistrationToken token) = 0;                              // 16
   STANDIN_METHOD(add_FrameNavigationStarting)(NavigationStartingHandler* handler,
                                               EventRegistrationToken* token) = 0;                            // 17
@@ -125,7 +133,7 @@ struct WebView : IUnknown {
   STANDIN_METHOD(remove_ScriptDialogOpening)(EventRegistrationToken token) = 0;                              // 22
   STANDIN_METHOD(add_PermissionRequested)(IUnknown* handler, EventRegistrationToken* token) = 0;             // 23
   STANDIN_METHOD(remove_PermissionRequested)(EventRegistrationToken token) = 0;                              // 24
-  STANDIN_METHOD(add_ProcessFailed)(IUnknown* handler, EventRegistrationToken* token) = 0;                   // 25
+  STANDIN_METHOD(add_ProcessFailed)(ProcessFailedHandler* handler, EventRegistrationToken* token) = 0;  // 25
   STANDIN_METHOD(remove_ProcessFailed)(EventRegistrationToken token) = 0;                                    // 26
   STANDIN_METHOD(AddScriptToExecuteOnDocumentCreated)(LPCWSTR script, ScriptAddedHandler* handler) = 0;      // 27
   STANDIN_METHOD(RemoveScriptToExecuteOnDocumentCreated)(LPCWSTR id) = 0;                                    // 28
@@ -264,6 +272,16 @@ struct NewWindowRequestedArgs : IUnknown {
   STANDIN_METHOD(get_Handled)(BOOL* handled) = 0;         // 7
 };
 
+struct NavigationCompletedArgs : IUnknown {
+  STANDIN_METHOD(get_IsSuccess)(BOOL* success) = 0;       // 3
+  STANDIN_METHOD(get_WebErrorStatus)(INT32* status) = 0;  // 4
+  STANDIN_METHOD(get_NavigationId)(UINT64* id) = 0;       // 5
+};
+
+struct ProcessFailedArgs : IUnknown {
+  STANDIN_METHOD(get_ProcessFailedKind)(INT32* kind) = 0;  // 3
+};
+
 #undef STANDIN_METHOD
 
 // Interface IDs, as the runtime answers them.
@@ -298,5 +316,11 @@ inline constexpr GUID kNewWindowRequestedHandler{
     0xD4C185FE, 0xC81C, 0x4989, {0x97, 0xAF, 0x2D, 0x3F, 0xA7, 0xAB, 0x56, 0x51}};
 inline constexpr GUID kNewWindowRequestedArgs{
     0x34ACB11C, 0xFC37, 0x4418, {0x91, 0x32, 0xF9, 0xC2, 0x1D, 0x1E, 0xAF, 0xB9}};
+inline constexpr GUID kNavigationCompletedHandler{
+    0xD33A35BF, 0x1C49, 0x4F98, {0x93, 0xAB, 0x00, 0x6E, 0x05, 0x33, 0xFE, 0x1C}};
+inline constexpr GUID kNavigationCompletedArgs{
+    0x30D68B7D, 0x20D9, 0x4752, {0xA9, 0xCA, 0xEC, 0x84, 0x48, 0xFB, 0xB5, 0xC1}};
+inline constexpr GUID kProcessFailedHandler{0x79E0AEA4, 0x990B, 0x42D9, {0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1}};
+inline constexpr GUID kProcessFailedArgs{0x8155A9A4, 0x1474, 0x4A86, {0x8C, 0xAE, 0x15, 0x1B, 0x0F, 0xA6, 0xB8, 0xCA}};
 
 }  // namespace standin

@@ -17,6 +17,8 @@ struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2NavigationCompletedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 
 struct COREWEBVIEW2_COLOR {
   BYTE A, R, G, B;
@@ -24,6 +26,13 @@ struct COREWEBVIEW2_COLOR {
 
 enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT : INT32 { COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0 };
 enum COREWEBVIEW2_MOVE_FOCUS_REASON : INT32 { COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0 };
+// Only the kinds after which the view or its page is gone are named; newer
+// runtimes add kinds (helper processes) after which the page goes on.
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : INT32 {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+};
 
 // Completion and event handlers: one method each, slot 3.
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
@@ -46,6 +55,12 @@ struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
 };
 struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
+};
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2Environment : IUnknown {
@@ -101,7 +116,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE slot_12_remove_SourceChanged() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_13_add_HistoryChanged() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_14_remove_HistoryChanged() = 0;
-  virtual HRESULT STDMETHODCALLTYPE slot_15_add_NavigationCompleted() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                            EventRegistrationToken* token) = 0;  // 15
   virtual HRESULT STDMETHODCALLTYPE slot_16_remove_NavigationCompleted() = 0;
   virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                                 EventRegistrationToken* token) = 0;  // 17
@@ -112,7 +128,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE slot_22_remove_ScriptDialogOpening() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_23_add_PermissionRequested() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_24_remove_PermissionRequested() = 0;
-  virtual HRESULT STDMETHODCALLTYPE slot_25_add_ProcessFailed() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                      EventRegistrationToken* token) = 0;  // 25
   virtual HRESULT STDMETHODCALLTYPE slot_26_remove_ProcessFailed() = 0;
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
@@ -126,7 +143,7 @@ struct ICoreWebView2 : IUnknown {
                                                            EventRegistrationToken* token) = 0;  // 34
   virtual HRESULT STDMETHODCALLTYPE slot_35_remove_WebMessageReceived() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_36_CallDevToolsProtocolMethod() = 0;
-  virtual HRESULT STDMETHODCALLTYPE slot_37_get_BrowserProcessId() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) = 0;  // 37
   virtual HRESULT STDMETHODCALLTYPE slot_38_get_CanGoBack() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_39_get_CanGoForward() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_40_GoBack() = 0;
@@ -195,7 +212,18 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE slot_5_get_IsRedirected() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_6_get_RequestHeaders() = 0;
   virtual HRESULT STDMETHODCALLTYPE slot_7_get_Cancel() = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;  // 8
+  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;       // 8
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;  // 9
+};
+
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) = 0;        // 3
+  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(INT32* status) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) = 0;       // 5
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;  // 3
 };
 
 struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
@@ -236,3 +264,11 @@ __CRT_UUID_DECL(ICoreWebView2NewWindowRequestedEventHandler, 0xD4C185FE, 0xC81C,
                 0xAB, 0x56, 0x51)
 __CRT_UUID_DECL(ICoreWebView2NewWindowRequestedEventArgs, 0x34ACB11C, 0xFC37, 0x4418, 0x91, 0x32, 0xF9, 0xC2, 0x1D, 0x1E,
                 0xAF, 0xB9)
+__CRT_UUID_DECL(ICoreWebView2NavigationCompletedEventHandler, 0xD33A35BF, 0x1C49, 0x4F98, 0x93, 0xAB, 0x00, 0x6E, 0x05,
+                0x33, 0xFE, 0x1C)
+__CRT_UUID_DECL(ICoreWebView2NavigationCompletedEventArgs, 0x30D68B7D, 0x20D9, 0x4752, 0xA9, 0xCA, 0xEC, 0x84, 0x48, 0xFB,
+                0xB5, 0xC1)
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventHandler, 0x79E0AEA4, 0x990B, 0x42D9, 0xAA, 0x1D, 0x0F, 0xCC, 0x2E, 0x5B,
+                0xC7, 0xF1)
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventArgs, 0x8155A9A4, 0x1474, 0x4A86, 0x8C, 0xAE, 0x15, 0x1B, 0x0F, 0xA6, 0xB8,
+                0xCA)
