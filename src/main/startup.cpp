@@ -5,15 +5,18 @@
 #include "core/switches.h"
 #include "core/texts.h"
 #include "main/relaunch.h"
+#include "main/run_log.h"
 #include "main/silent_run.h"
 #include "main/window/webview2/runtime_check.h"
 #include "main/window/window_host.h"
 #include "ops/locations.h"
 #include "payload/embedded.h"
+#include "payload/product_names.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/named_lock.h"
 #include "sys/self_removal.h"
+#include "sys/setup_log.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
 
@@ -30,6 +33,19 @@ Switches with_absolute_dir(Switches switches) {
   return switches;
 }
 
+// "/?" and "/HELP" show the switches and do nothing else; a silent run shows nothing.
+ExitStatus show_help(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
+  if (switches.silent) return ExitStatus::ok;
+  std::string caption(texts(lang).message_box_caption);
+  if (payload) {
+    const ProductNames names = product_names(payload->product);
+    caption = lang == Language::turkish ? names.caption_turkish : names.caption_english;
+  }
+  MessageBoxW(nullptr, to_wide(help_text(lang)).c_str(), to_wide(caption).c_str(),
+              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  return ExitStatus::ok;
+}
+
 // The roads that hold the single-instance lock. Only the window road never returns.
 ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
   // A silent run without payload has nothing to wait for.
@@ -37,8 +53,18 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
   // A script's run waits for the other setup: status 0 must mean its own job
   // was done. A second window simply gives way to the first.
   const auto wait = switches.silent ? std::chrono::milliseconds(kSilentLockWait) : std::chrono::milliseconds(0);
+  const auto asked = std::chrono::steady_clock::now();
   auto lock = take_named_lock(L"Local\\KorvenaZariSetup", wait);
-  if (!lock) return switches.silent ? ExitStatus::failed : ExitStatus::ok;
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  if (!lock) {
+    log_event(switches.silent ? "another setup still runs after " + std::to_string(waited.count() / 1000) +
+                                    " s of waiting: nothing was done"
+                              : std::string("another setup runs: this one gives way to it"));
+    return switches.silent ? ExitStatus::failed : ExitStatus::ok;
+  }
+  log_event(waited.count() < 250 ? std::string("single-instance lock taken at once")
+                                 : "single-instance lock taken after waiting " + std::to_string(waited.count()) +
+                                       " ms for another setup");
   // Held until the process ends; the system releases it then.
   (void)lock->release();
   if (switches.relaunched) release_relaunching_process();
@@ -52,21 +78,28 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
 }  // namespace
 
 ExitStatus run_startup(std::span<const std::u16string> args) {
-  const Switches switches = with_absolute_dir(parse_switches(args));
+  Switches switches = with_absolute_dir(parse_switches(args));
   const Language lang = choose_language();
 
   auto payload = read_payload();
+  const std::optional<Payload> no_payload;
+  if (switches.help) return show_help(switches, payload ? *payload : no_payload, lang);
+  // The administrator asked for evidence: a silent run without it does nothing.
+  if (!start_run_log(switches, payload ? *payload : no_payload, lang) && switches.silent)
+    return ExitStatus::failed;
   if (!payload) {
+    log_event("failed: the setup file is damaged: " + payload.error());
     if (!switches.silent) show_error_box(texts(lang).message_box_caption, payload.error());
-    return ExitStatus::unreadable_payload;
+    return log_exit_status(ExitStatus::unreadable_payload);
   }
 
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
-    if (relaunched) return *relaunched;
+    if (relaunched) return log_exit_status(*relaunched);
+    log_event("failed: " + relaunched.error());
     if (!switches.silent) show_error_box(texts(lang).message_box_caption, relaunched.error());
-    return ExitStatus::failed;
+    return log_exit_status(ExitStatus::failed);
   }
 
   const ExitStatus status = run_locked(switches, *payload, lang);
@@ -76,7 +109,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   if (switches.relaunched) {
     if (auto copy = running_temporary_uninstaller_copy()) schedule_self_removal(std::nullopt, {*copy});
   }
-  return status;
+  return log_exit_status(status);
 }
 
 }  // namespace ks

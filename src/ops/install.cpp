@@ -11,6 +11,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/shortcut.h"
 #include "sys/wide.h"
 
@@ -21,7 +22,10 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
                                                    const Path& setup_exe) {
   const Path uninstaller = uninstaller_path(dir);
   // Run from the installation it updates: the file is already there and in use.
-  if (same_file(setup_exe, uninstaller)) return {};
+  if (same_file(setup_exe, uninstaller)) {
+    log_event("uninstaller: the running setup itself, left in place: " + display(uninstaller));
+    return {};
+  }
   const Path temp = temp_uninstaller_path(dir);
   clear_read_only(temp);  // a leftover of an interrupted run
   if (!CopyFileW(setup_exe.c_str(), temp.c_str(), FALSE))
@@ -29,7 +33,9 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   // The copy takes the setup's attributes: a setup saved from a mail or a
   // read-only share would leave an uninstaller that cannot delete itself.
   clear_read_only(temp);
-  return replace_with_retry(temp, uninstaller);
+  auto replaced = replace_with_retry(temp, uninstaller);
+  if (replaced) log_file_written("uninstaller placed:", uninstaller);
+  return replaced;
 }
 
 struct ShortcutPaths {
@@ -50,8 +56,15 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const P
   const Path target = app_exe_path(product, dir);
   if (auto written = write_shortcut(paths.start_menu, target, product.name, product.identifier); !written)
     return written;
-  if (desktop) return write_shortcut(paths.desktop, target, product.name, product.identifier);
-  if (is_file(paths.desktop)) DeleteFileW(paths.desktop.c_str());
+  log_event("shortcut written: " + display(paths.start_menu) + " -> " + display(target));
+  if (desktop) {
+    auto written = write_shortcut(paths.desktop, target, product.name, product.identifier);
+    if (written) log_event("shortcut written: " + display(paths.desktop) + " -> " + display(target));
+    return written;
+  }
+  if (is_file(paths.desktop))
+    log_event((DeleteFileW(paths.desktop.c_str()) ? "desktop shortcut removed: " : "desktop shortcut left (not deletable): ") +
+              display(paths.desktop));
   return {};
 }
 
@@ -71,9 +84,11 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     auto paths = shortcut_paths(product);
     if (!paths) return std::unexpected(paths.error());
     shortcuts = std::move(*paths);
+    log_event("shortcuts: " + display(shortcuts->start_menu) + ", " + display(shortcuts->desktop));
   }
   if (auto created = create_folder_chain(dir); !created)
     return std::unexpected(cannot_create_folder(display(dir), created.error()));
+  log_event("install folder ready: " + display(dir));
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;

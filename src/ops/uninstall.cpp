@@ -10,6 +10,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/registry.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -21,19 +22,35 @@ namespace {
 std::expected<void, std::string> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
   // An uninstaller that is not this product's means the folder is not an
   // installation of it (a stale entry): neither of its files is ours to delete.
-  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) return {};
+  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) {
+    log_event("files left: " + display(uninstaller_path(dir)) + " is another product's, so the folder is not this installation");
+    return {};
+  }
   if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return removed;
+  log_event("deleted " + display(app_exe_path(product, dir)));
   // Leftovers of an interrupted install.
   DeleteFileW(temp_exe_path(product, dir).c_str());
   DeleteFileW(temp_uninstaller_path(dir).c_str());
   // A running program cannot delete its own file: the installed uninstaller
   // running itself leaves it (and so the folder) behind.
   const Path uninstaller = uninstaller_path(dir);
-  if (!same_file(setup_exe, uninstaller))
+  if (!same_file(setup_exe, uninstaller)) {
     if (auto removed = remove_with_retry(uninstaller); !removed) return removed;
+    log_event("deleted " + display(uninstaller));
+  } else {
+    log_event("uninstaller left: it is the running program itself: " + display(uninstaller));
+  }
   // Only a folder that holds nothing else, and never one of the shell's: user
   // files stay, and so does their folder.
-  if (!is_shell_folder(dir) && folder_is_empty(dir) == true) RemoveDirectoryW(dir.c_str());
+  const bool shell_folder = is_shell_folder(dir);
+  const auto empty = shell_folder ? std::nullopt : folder_is_empty(dir);
+  if (empty == true) {
+    const bool gone = RemoveDirectoryW(dir.c_str());
+    log_event((gone ? "folder removed: " : "folder left (could not be removed): ") + display(dir));
+  } else {
+    log_event("folder left: " + display(dir) +
+              (shell_folder ? " is a folder of the shell" : empty ? " holds other files" : " cannot be listed"));
+  }
   return {};
 }
 
@@ -59,10 +76,13 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   const auto registered = read_installed(product);
   const bool registered_here = !registered || same_folder(registered->dir, dir);
 
+  log_event("shortcuts: " + display(*start_menu) + ", " + display(*desktop));
+  if (!registered_here) log_event("the registered installation is " + display(registered->dir) + ": its shortcuts and entry stay");
   progress("shortcuts", 0.1);
   if (registered_here)
     for (const Path& shortcut : {*start_menu, *desktop})
-      if (is_file(shortcut)) DeleteFileW(shortcut.c_str());
+      if (is_file(shortcut))
+        log_event((DeleteFileW(shortcut.c_str()) ? "shortcut removed: " : "shortcut left (not deletable): ") + display(shortcut));
 
   progress("files", 0.3);
   if (auto removed = remove_files(product, dir, setup_exe); !removed) return removed;
@@ -72,18 +92,26 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
     delete_key_tree(HKEY_CURRENT_USER, uninstall_key_path(product));
     delete_key_tree(HKEY_CURRENT_USER, app_key_path(product));
     delete_key_if_empty(HKEY_CURRENT_USER, publisher_key_path(product));
+    log_event("registry keys deleted: HKCU\\" + from_wide(uninstall_key_path(product)) + ", HKCU\\" +
+              from_wide(app_key_path(product)) + " (and HKCU\\" + from_wide(publisher_key_path(product)) +
+              " when empty)");
   }
 
   if (!remove_data) {
+    log_event("data folders kept: not asked to delete them");
     progress("done", 1.0);
     return {};
   }
 
   progress("data", 0.8);
   for (const Path& folder : data_folders) {
-    if (!is_folder(folder)) continue;
+    if (!is_folder(folder)) {
+      log_event("data folder not there: " + display(folder));
+      continue;
+    }
     if (auto removed = remove_folder_tree(folder); !removed)
       return std::unexpected(cannot_delete_data(display(folder), removed.error()));
+    log_event("data folder deleted: " + display(folder));
   }
   progress("done", 1.0);
   return {};

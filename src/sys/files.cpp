@@ -9,6 +9,7 @@
 #include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -224,9 +225,16 @@ std::expected<Path, std::string> absolute_path(const Path& path) {
 std::expected<void, std::string> replace_with_retry(const Path& source,
                                                     const Path& target) {
   clear_read_only(target);
-  const DWORD error =
-      retry_while_locked([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
-  if (error == 0) return {};
+  const DWORD error = retry_while_locked([&] {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const LastErrorKept kept;
+    if (setup_log_enabled()) log_event("renaming over " + display(target) + " failed: " + log_text(last_os_cause()));
+    return false;
+  });
+  if (error == 0) {
+    log_event("renamed " + display(source) + " over " + display(target));
+    return {};
+  }
   DeleteFileW(source.c_str());
   return std::unexpected(cannot_replace(display(target), os_error_text(error)));
 }
@@ -234,7 +242,12 @@ std::expected<void, std::string> replace_with_retry(const Path& source,
 std::expected<void, std::string> remove_with_retry(const Path& path) {
   if (!path_exists(path)) return {};
   clear_read_only(path);
-  const DWORD error = retry_while_locked([&] { return DeleteFileW(path.c_str()); });
+  const DWORD error = retry_while_locked([&] {
+    if (DeleteFileW(path.c_str())) return true;
+    const LastErrorKept kept;
+    if (setup_log_enabled()) log_event("deleting " + display(path) + " failed: " + log_text(last_os_cause()));
+    return false;
+  });
   if (error == 0) return {};
   return std::unexpected(cannot_delete(display(path), os_error_text(error)));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
+#include "core/log_text.h"
 #include "core/texts.h"
 #include "main/backend/backend.h"
 #include "main/backend/dispatcher.h"
@@ -16,6 +17,7 @@
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/self_removal.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -24,6 +26,8 @@ namespace {
 // A windowed program has no console; the text goes wherever standard error was sent.
 [[noreturn]] void end_with_window_failure(const std::string& error) {
   const std::string line = window_not_opened(error) + "\n";
+  log_event("failed: " + window_not_opened(error));
+  log_event("exit status " + describe_exit_status(ExitStatus::window_failed));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   ExitProcess(static_cast<UINT>(ExitStatus::window_failed));
@@ -71,6 +75,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   const PageWindow::Outcome outcome = (*window)->run();
   exit_cleanup(state);
   if (outcome.failure) end_with_window_failure(*outcome.failure);
+  log_event("window closed; exit status " + describe_exit_status(static_cast<ExitStatus>(outcome.status)));
   ExitProcess(static_cast<UINT>(outcome.status));
 }
 
