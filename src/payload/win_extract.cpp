@@ -259,7 +259,11 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   unique_handle file = own_handle(CreateFileW(temp_path.c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::unexpected(path_error(display(temp_path), last_os_error_text()));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (setup_log_enabled()) log_event("failed: could not create " + display(temp_path) + ": " + log_text(os_cause(error)));
+    return std::unexpected(path_error(display(temp_path), os_error_text(error)));
+  }
 
   auto result = write_verified(payload, file.get(), display(temp_path), progress);
   file.reset();

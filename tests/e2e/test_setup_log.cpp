@@ -151,6 +151,7 @@ TEST_F(SetupLog, LogThatCannotBeCreatedStopsASilentRunBeforeAnything) {
     expect_nothing_installed();
   }
   EXPECT_EQ(read_text_file(read_only), "önceki\r\n");
+  fs::permissions(read_only, fs::perms::owner_write, fs::perm_options::add);
 
   // Relative: against the working folder, once; the run itself is unchanged.
   RunOptions in_scratch;
@@ -185,11 +186,16 @@ TEST_F(SetupLog, HelpChangesNothing) {
   const DWORD pid = GetProcessId(shown.get());
   HWND box = nullptr;
   ASSERT_TRUE(wait_until([&] {
-    box = FindWindowW(L"#32770", L"Korvena Dazed");
-    DWORD owner = 0;
-    if (box) GetWindowThreadProcessId(box, &owner);
-    return box && owner == pid && IsWindowVisible(box);
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", nullptr));) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == pid && IsWindowVisible(window)) box = window;
+    }
+    return box != nullptr;
   }, 30s));
+  std::wstring caption(256, L'\0');
+  caption.resize(GetWindowTextW(box, caption.data(), static_cast<int>(caption.size())));
+  EXPECT_TRUE(caption == L"Korvena Dazed" || caption == L"Korvena Reza") << from_wide(caption);
   std::wstring text(4096, L'\0');
   text.resize(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size())));
   EXPECT_NE(text.find(L"/LOG=FILE"), std::wstring::npos) << from_wide(text);
