@@ -29,7 +29,7 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   const Path temp = temp_uninstaller_path(dir);
   clear_read_only(temp);  // a leftover of an interrupted run
   if (!CopyFileW(setup_exe.c_str(), temp.c_str(), FALSE))
-    return std::unexpected(cannot_write(display(uninstaller), last_os_error_text()));
+    return std::unexpected(shown_failure(Failure{Action::write_file, display(uninstaller), last_os_cause()}));
   // The copy takes the setup's attributes: a setup saved from a mail or a
   // read-only share would leave an uninstaller that cannot delete itself.
   clear_read_only(temp);
@@ -87,7 +87,7 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     log_event("shortcuts: " + display(shortcuts->start_menu) + ", " + display(shortcuts->desktop));
   }
   if (auto created = create_folder_chain(dir); !created)
-    return std::unexpected(cannot_create_folder(display(dir), created.error()));
+    return std::unexpected(shown_failure(Failure{Action::create_folder, display(dir), created.error()}));
   log_event("install folder ready: " + display(dir));
 
   const Path temp_exe = temp_exe_path(product, dir);

@@ -86,20 +86,20 @@ std::uint64_t file_size_or_zero(const Path& path) {
   return std::uint64_t{data->nFileSizeHigh} << 32 | data->nFileSizeLow;
 }
 
-std::expected<void, std::string> create_folder_chain(const Path& folder) {
+std::expected<void, SystemCause> create_folder_chain(const Path& folder) {
   if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) {
     if (is_folder(folder)) return {};
-    return std::unexpected(os_error_text(error));
+    return std::unexpected(os_cause(error));
   }
   const Path parent = folder.parent_path();
-  if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == folder) return std::unexpected(os_error_text(error));
+  if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == folder) return std::unexpected(os_cause(error));
   if (auto made = create_folder_chain(parent); !made) return made;
   if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
   error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS && is_folder(folder)) return {};
-  return std::unexpected(os_error_text(error));
+  return std::unexpected(os_cause(error));
 }
 
 std::vector<Path> subfolders(const Path& folder) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/path.h"
 
 namespace ks {
@@ -17,8 +18,8 @@ namespace ks {
 // The file's size in bytes; 0 when it cannot be read.
 [[nodiscard]] std::uint64_t file_size_or_zero(const Path& path);
 
-// Creates the folder and every missing parent. Error: the system error text.
-[[nodiscard]] std::expected<void, std::string> create_folder_chain(const Path& folder);
+// Creates the folder and every missing parent. Error: the system's cause.
+[[nodiscard]] std::expected<void, SystemCause> create_folder_chain(const Path& folder);
 
 // The folders directly inside `folder` (links to folders included), in the
 // order the system lists them; empty when it cannot be listed.
