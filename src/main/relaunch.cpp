@@ -16,9 +16,9 @@ namespace ks {
 namespace {
 
 // Named after the process that made the copy, which the copy reads from its own file name.
-std::wstring handover_event_name(unsigned long relaunching_pid) {
+std::wstring handover_event_name(const ProductNames& names, unsigned long relaunching_pid) {
   // Through the narrow number: std::to_wstring links the wide printf (10 KB).
-  return L"Local\\KorvenaZariSetup-" + to_wide(std::to_string(relaunching_pid));
+  return to_wide(names.handover_event_prefix + std::to_string(relaunching_pid));
 }
 
 }  // namespace
@@ -36,12 +36,13 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
 
   const auto temp = temporary_folder();
   if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
-  const Path copy = temporary_uninstaller_copy_path(*temp, GetCurrentProcessId());
+  const ProductNames names = product_names(product);
+  const Path copy = temporary_uninstaller_copy_path(names, *temp, GetCurrentProcessId());
   if (!CopyFileExW(exe->c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
     return std::unexpected(uninstaller_not_prepared(last_os_error_text()));
 
   const unique_handle handover =
-      own_handle(CreateEventW(nullptr, TRUE, FALSE, handover_event_name(GetCurrentProcessId()).c_str()));
+      own_handle(CreateEventW(nullptr, TRUE, FALSE, handover_event_name(names, GetCurrentProcessId()).c_str()));
   if (!handover) return std::unexpected(uninstaller_not_started(last_os_error_text()));
 
   std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
@@ -73,12 +74,12 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   return ExitStatus::failed;
 }
 
-void release_relaunching_process() {
-  const auto copy = running_temporary_uninstaller_copy();
+void release_relaunching_process(const ProductNames& names) {
+  const auto copy = running_temporary_uninstaller_copy(names);
   if (!copy) return;
-  const auto maker = temporary_copy_maker(*copy);
+  const auto maker = temporary_copy_maker(names, *copy);
   if (!maker) return;
-  const unique_handle handover = own_handle(OpenEventW(EVENT_MODIFY_STATE, FALSE, handover_event_name(*maker).c_str()));
+  const unique_handle handover = own_handle(OpenEventW(EVENT_MODIFY_STATE, FALSE, handover_event_name(names, *maker).c_str()));
   if (handover) SetEvent(handover.get());
 }
 

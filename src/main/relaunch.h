@@ -8,6 +8,7 @@
 #include "core/exit_status.h"
 #include "core/switches.h"
 #include "payload/container.h"
+#include "payload/product_names.h"
 
 namespace ks {
 
@@ -25,6 +26,6 @@ inline constexpr std::chrono::seconds kSilentLockWait{60};
                                                                           const Product& product);
 
 // In the copy, once it holds the lock: lets the process that started it end.
-void release_relaunching_process();
+void release_relaunching_process(const ProductNames& names);
 
 }  // namespace ks

@@ -4,8 +4,8 @@
 
 #include "core/log_text.h"
 #include "core/path_key.h"
+#include "main/backend/setup_names.h"
 #include "ops/locations.h"
-#include "payload/product_names.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/process.h"
@@ -107,10 +107,7 @@ bool start_run_log(Switches& switches, const std::optional<Payload>& payload, La
     switches.log_file.reset();
     if (!switches.silent) {
       const std::string shown = file ? display(*file) : std::string();
-      const std::string caption =
-          payload ? (lang == Language::turkish ? product_names(payload->product).caption_turkish
-                                               : product_names(payload->product).caption_english)
-                  : std::string(texts(lang).message_box_caption);
+      const std::string_view caption = message_box_caption(setup_names(payload), lang);
       show_error_box(caption, log_not_created(lang, shown, shown_text(opened.error())));
     }
     return false;

@@ -5,13 +5,13 @@
 #include "core/switches.h"
 #include "core/texts.h"
 #include "main/relaunch.h"
+#include "main/backend/setup_names.h"
 #include "main/run_log.h"
 #include "main/silent_run.h"
 #include "main/window/webview2/runtime_check.h"
 #include "main/window/window_host.h"
 #include "ops/locations.h"
 #include "payload/embedded.h"
-#include "payload/product_names.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/named_lock.h"
@@ -36,25 +36,23 @@ Switches with_absolute_dir(Switches switches) {
 // "/?" and "/HELP" show the switches and do nothing else; a silent run shows nothing.
 ExitStatus show_help(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
   if (switches.silent) return ExitStatus::ok;
-  std::string caption(texts(lang).message_box_caption);
-  if (payload) {
-    const ProductNames names = product_names(payload->product);
-    caption = lang == Language::turkish ? names.caption_turkish : names.caption_english;
-  }
+  const std::string_view caption = message_box_caption(setup_names(payload), lang);
   MessageBoxW(nullptr, to_wide(help_text(lang)).c_str(), to_wide(caption).c_str(),
               MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
   return ExitStatus::ok;
 }
 
 // The roads that hold the single-instance lock. Only the window road never returns.
-ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
+ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& payload, const ProductNames& names,
+                      Language lang) {
   // A silent run without payload has nothing to wait for.
   if (switches.silent && !payload) return ExitStatus::ok;
   // A script's run waits for the other setup: status 0 must mean its own job
   // was done. A second window simply gives way to the first.
   const auto wait = switches.silent ? std::chrono::milliseconds(kSilentLockWait) : std::chrono::milliseconds(0);
   const auto asked = std::chrono::steady_clock::now();
-  auto lock = take_named_lock(L"Local\\KorvenaZariSetup", wait);
+  // The product's own lock: another product's setup never holds this one back.
+  auto lock = take_named_lock(to_wide(names.instance_lock).c_str(), wait);
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
   if (!lock) {
     log_event(switches.silent ? "another setup still runs after " + std::to_string(waited.count() / 1000) +
@@ -67,11 +65,11 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
                                        " ms for another setup");
   // Held until the process ends; the system releases it then.
   (void)lock->release();
-  if (switches.relaunched) release_relaunching_process();
+  if (switches.relaunched) release_relaunching_process(names);
 
   if (switches.silent) return run_silent(switches, payload);
 
-  if (!webview2::check_runtime()) return webview2::prompt_missing_runtime(lang);
+  if (!webview2::check_runtime()) return webview2::prompt_missing_runtime(lang, message_box_caption(names, lang));
   run_window(switches, payload, lang);
 }
 
@@ -89,25 +87,27 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     return ExitStatus::failed;
   if (!payload) {
     log_event("failed: the setup file is damaged: " + payload.error());
+    // A damaged payload names no product: the box keeps our own caption.
     if (!switches.silent) show_error_box(texts(lang).message_box_caption, payload.error());
     return log_exit_status(ExitStatus::unreadable_payload);
   }
+  const ProductNames names = setup_names(*payload);
 
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
     if (relaunched) return log_exit_status(*relaunched);
     log_event("failed: " + relaunched.error());
-    if (!switches.silent) show_error_box(texts(lang).message_box_caption, relaunched.error());
+    if (!switches.silent) show_error_box(message_box_caption(names, lang), relaunched.error());
     return log_exit_status(ExitStatus::failed);
   }
 
-  const ExitStatus status = run_locked(switches, *payload, lang);
+  const ExitStatus status = run_locked(switches, *payload, names, lang);
   // The uninstaller's temporary copy goes on every way out: another setup
   // running, a failed silent run, a missing runtime. The window road removes
   // it in its own exit cleanup.
   if (switches.relaunched) {
-    if (auto copy = running_temporary_uninstaller_copy()) schedule_self_removal(std::nullopt, {*copy});
+    if (auto copy = running_temporary_uninstaller_copy(names)) schedule_self_removal(std::nullopt, {*copy});
   }
   return log_exit_status(status);
 }

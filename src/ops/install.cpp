@@ -86,6 +86,8 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     shortcuts = std::move(*paths);
     log_event("shortcuts: " + display(shortcuts->start_menu) + ", " + display(shortcuts->desktop));
   }
+  // Read before the entry is rewritten with the new name.
+  const auto previous_exe = previous_app_exe(product, dir);
   if (auto created = create_folder_chain(dir); !created)
     return std::unexpected(shown_failure(Failure{Action::create_folder, display(dir), created.error()}));
   log_event("install folder ready: " + display(dir));
@@ -94,6 +96,9 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;
   if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced) return replaced;
   if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
+  // A release that renamed its executable: the old one goes once the new one is in place.
+  if (previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
+    if (auto removed = remove_with_retry(*previous_exe); !removed) return removed;
   progress("files", 0.9);
 
   if (shortcuts) {

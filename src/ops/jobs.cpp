@@ -1,5 +1,7 @@
 #include "ops/jobs.h"
 
+#include <vector>
+
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "ops/uninstall.h"
@@ -13,22 +15,37 @@ namespace {
 
 unsigned close_limit_seconds(const RunningAppPolicy& policy) { return policy.started_by_app ? 10 : 5; }
 
-// Closes the running copies of `exe` when the policy allows it; nothing to do when none runs.
-JobResult close_if_running(const Path& exe, const RunningAppPolicy& policy,
+// The application in `dir`: the product's executable, and an earlier
+// release's under its old name when the installation names one.
+std::vector<Path> application_exes(const Product& product, const Path& dir) {
+  std::vector<Path> exes{app_exe_path(product, dir)};
+  if (auto previous = previous_app_exe(product, dir)) exes.push_back(std::move(*previous));
+  return exes;
+}
+
+// Closes the running copies of the application when the policy allows it; nothing to do when none runs.
+JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy& policy,
                            const ProgressSink& progress) {
-  const auto running = find_running_app(exe);
+  std::vector<Path> running;
+  for (const Path& exe : exes) {
+    const auto pids = find_running_app(exe);
+    if (pids.empty()) continue;
+    running.push_back(exe);
+    std::string listed;
+    for (const auto pid : pids) listed += (listed.empty() ? "" : ", ") + std::to_string(pid);
+    log_event("the application is running (process " + listed + "): " + display(exe));
+  }
   if (running.empty()) return {};
-  std::string pids;
-  for (const auto pid : running) pids += (pids.empty() ? "" : ", ") + std::to_string(pid);
-  log_event("the application is running (process " + pids + "): " + display(exe));
   if (!policy.may_close) {
     log_event("it may not be closed without asking the user");
     return std::unexpected(app_running_failure());
   }
   progress("closing", 0.01);
   log_event("closing it, " + std::to_string(close_limit_seconds(policy)) + " s to close");
-  auto closed = close_running_app(exe, close_limit_seconds(policy));
-  if (!closed) return std::unexpected(job_failure(closed.error()));
+  for (const Path& exe : running) {
+    auto closed = close_running_app(exe, close_limit_seconds(policy));
+    if (!closed) return std::unexpected(job_failure(closed.error()));
+  }
   log_event("the application has ended");
   return {};
 }
@@ -53,7 +70,7 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
     log_event("install folder refused");
     return failed(job_failure(checked.error()));
   }
-  auto closed = close_if_running(app_exe_path(payload.product, options.dir), options.running_app, progress);
+  auto closed = close_if_running(application_exes(payload.product, options.dir), options.running_app, progress);
   if (!closed) return failed(closed.error());
 
   auto installed = perform_install(payload, options, *setup_exe, progress);
@@ -77,7 +94,7 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
   }
   log_event("uninstall from " + display(*dir) + (options.remove_data ? ", the data included" : ", the data kept"));
 
-  auto closed = close_if_running(app_exe_path(product, *dir), options.running_app, progress);
+  auto closed = close_if_running(application_exes(product, *dir), options.running_app, progress);
   if (!closed) return failed(closed.error());
 
   auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);

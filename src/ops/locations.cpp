@@ -52,6 +52,52 @@ std::wstring app_key_path(const Product& product) {
 }
 std::wstring publisher_key_path(const Product& product) { return L"Software\\" + to_wide(product.publisher); }
 
+namespace {
+
+// A name that stands for one file directly inside `dir`, as the system resolves
+// it: no folder part, no stream, no wildcard, no device, no trailing dot or space.
+bool is_plain_file_name_in(const Path& dir, std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.ends_with('.') || name.ends_with(' ')) return false;
+  for (const unsigned char c : name)
+    if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  const Path candidate = join(dir, name);
+  const auto resolved = absolute_path(candidate);
+  return resolved && path_key(*resolved) == path_key(candidate);
+}
+
+std::optional<Path> registered_dir(HKEY uninstall_key) {
+  const auto location = read_string_value(uninstall_key, L"InstallLocation");
+  if (!location) return std::nullopt;
+  Path dir = path_from_text(trim_char(trim_white_space(*location), '"'));
+  if (!check_path_form(dir)) return std::nullopt;
+  return dir;
+}
+
+std::optional<Path> previous_exe_in(const Product& product, HKEY uninstall_key, const Path& dir) {
+  const auto name = read_string_value(uninstall_key, L"MainBinaryName");
+  if (!name || !is_plain_file_name_in(dir, *name)) return std::nullopt;
+  const std::string key = file_name_key(to_utf16(*name));
+  if (key == file_name_key(to_utf16(product.exe)) || key == "uninstall.exe") return std::nullopt;
+  return join(dir, *name);
+}
+
+}  // namespace
+
+std::optional<Path> previous_app_exe(const Product& product, const Path& dir) {
+  const unique_hkey uninstall_key = open_key_for_reading(HKEY_CURRENT_USER, uninstall_key_path(product));
+  if (!uninstall_key) return std::nullopt;
+  const auto registered = registered_dir(uninstall_key.get());
+  if (!registered || !same_folder(*registered, dir)) return std::nullopt;
+  return previous_exe_in(product, uninstall_key.get(), dir);
+}
+
+bool previous_exe_may_go(const Product& product, const Path& dir, const Path& previous, const Path& setup_exe) {
+  if (!is_file(previous)) return false;
+  for (const Path& own : {app_exe_path(product, dir), uninstaller_path(dir), setup_exe})
+    if (same_file(previous, own)) return false;
+  return true;
+}
+
 std::optional<InstalledCopy> read_installed(const Product& product) {
   const unique_hkey uninstall_key = open_key_for_reading(HKEY_CURRENT_USER, uninstall_key_path(product));
   std::optional<std::string> location;
@@ -65,7 +111,9 @@ std::optional<InstalledCopy> read_installed(const Product& product) {
   InstalledCopy copy;
   copy.dir = path_from_text(trim_char(trim_white_space(*location), '"'));
   if (!check_path_form(copy.dir)) return std::nullopt;
-  if (!is_file(app_exe_path(product, copy.dir))) return std::nullopt;
+  // An installation of an earlier release may still hold its executable under its old name.
+  const auto previous = uninstall_key ? previous_exe_in(product, uninstall_key.get(), copy.dir) : std::nullopt;
+  if (!is_file(app_exe_path(product, copy.dir)) && !(previous && is_file(*previous))) return std::nullopt;
   if (uninstall_key) copy.version = read_string_value(uninstall_key.get(), L"DisplayVersion");
   const auto desktop = desktop_shortcut_path(product);
   copy.desktop = desktop && is_file(*desktop);
@@ -73,34 +121,41 @@ std::optional<InstalledCopy> read_installed(const Product& product) {
 }
 
 namespace {
-constexpr std::string_view kCopyPrefix = "korvena-stok-kaldir-";
+
+// The digits between the product's copy prefix and ".exe", when the name has that form.
+std::optional<std::string_view> copy_name_digits(const ProductNames& names, std::string_view name) {
+  const std::string_view prefix = names.uninstaller_copy_prefix;
+  if (!name.starts_with(prefix) || !name.ends_with(".exe")) return std::nullopt;
+  const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return number;
 }
 
-Path temporary_uninstaller_copy_path(const Path& temp_folder, unsigned long pid) {
-  return join(temp_folder, std::string(kCopyPrefix) + std::to_string(pid) + ".exe");
+}  // namespace
+
+Path temporary_uninstaller_copy_path(const ProductNames& names, const Path& temp_folder, unsigned long pid) {
+  return join(temp_folder, names.uninstaller_copy_prefix + std::to_string(pid) + ".exe");
 }
 
-bool is_temporary_uninstaller_copy(const Path& exe) {
+bool is_temporary_uninstaller_copy(const ProductNames& names, const Path& exe) {
+  return copy_name_digits(names, display(exe.filename())).has_value();
+}
+
+std::optional<unsigned long> temporary_copy_maker(const ProductNames& names, const Path& exe) {
   const std::string name = display(exe.filename());
-  if (!name.starts_with(kCopyPrefix) || !name.ends_with(".exe")) return false;
-  const std::string_view number = std::string_view(name).substr(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - 4);
-  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::optional<unsigned long> temporary_copy_maker(const Path& exe) {
-  if (!is_temporary_uninstaller_copy(exe)) return std::nullopt;
-  const std::string name = display(exe.filename());
+  const auto number = copy_name_digits(names, name);
+  if (!number) return std::nullopt;
   unsigned long long pid = 0;
-  for (const char digit : std::string_view(name).substr(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - 4)) {
+  for (const char digit : *number) {
     pid = pid * 10 + static_cast<unsigned>(digit - '0');
     if (pid > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<unsigned long>(pid);
 }
 
-std::optional<Path> running_temporary_uninstaller_copy() {
+std::optional<Path> running_temporary_uninstaller_copy(const ProductNames& names) {
   auto self = running_executable_path();
-  if (!self || !is_temporary_uninstaller_copy(*self)) return std::nullopt;
+  if (!self || !is_temporary_uninstaller_copy(names, *self)) return std::nullopt;
   return *self;
 }
 

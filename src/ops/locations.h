@@ -7,6 +7,7 @@
 
 #include "core/path.h"
 #include "payload/container.h"
+#include "payload/product_names.h"
 
 namespace ks {
 
@@ -33,14 +34,15 @@ Path temp_uninstaller_path(const Path& dir);
 [[nodiscard]] std::expected<Path, std::string> local_data_path(const Product& product);
 
 // The uninstaller's temporary copy made by the process `pid`, and whether a
-// path is such a copy: only that file may delete itself on its way out.
-Path temporary_uninstaller_copy_path(const Path& temp_folder, unsigned long pid);
-[[nodiscard]] bool is_temporary_uninstaller_copy(const Path& exe);
+// path is such a copy of this product: only that file may delete itself on
+// its way out.
+Path temporary_uninstaller_copy_path(const ProductNames& names, const Path& temp_folder, unsigned long pid);
+[[nodiscard]] bool is_temporary_uninstaller_copy(const ProductNames& names, const Path& exe);
 // The process that made such a copy, read from the copy's name.
-[[nodiscard]] std::optional<unsigned long> temporary_copy_maker(const Path& exe);
+[[nodiscard]] std::optional<unsigned long> temporary_copy_maker(const ProductNames& names, const Path& exe);
 // The running executable when it is such a copy: "/RELAUNCHED" given to any
 // other file (a downloaded setup) never makes it delete itself.
-[[nodiscard]] std::optional<Path> running_temporary_uninstaller_copy();
+[[nodiscard]] std::optional<Path> running_temporary_uninstaller_copy(const ProductNames& names);
 
 std::wstring uninstall_key_path(const Product& product);
 std::wstring app_key_path(const Product& product);
@@ -76,6 +78,18 @@ std::wstring publisher_key_path(const Product& product);
 
 // Whether two folders are one, by name or by what the system resolves them to.
 [[nodiscard]] bool same_folder(const Path& a, const Path& b);
+
+// The application's executable under another name that the registered
+// installation in `dir` names (an earlier release's, before a rename), so that
+// it is closed and removed as the application. Only a plain file name inside
+// that folder counts, never the uninstaller or the product's own executable:
+// the entry may hold anything.
+[[nodiscard]] std::optional<Path> previous_app_exe(const Product& product, const Path& dir);
+// Whether that file may be removed now: a file, and neither the product's
+// executable, the uninstaller nor the running setup under another name (a
+// short name, a link).
+[[nodiscard]] bool previous_exe_may_go(const Product& product, const Path& dir, const Path& previous,
+                                       const Path& setup_exe);
 
 // Never fails: anything unreadable (a relative folder included) counts as nothing installed.
 std::optional<InstalledCopy> read_installed(const Product& product);

@@ -28,6 +28,12 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
   }
   if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return removed;
   log_event("deleted " + display(app_exe_path(product, dir)));
+  // An earlier release's executable that an update could not replace by name.
+  if (const auto previous = previous_app_exe(product, dir);
+      previous && previous_exe_may_go(product, dir, *previous, setup_exe)) {
+    if (auto removed = remove_with_retry(*previous); !removed) return removed;
+    log_event("deleted " + display(*previous) + " (an earlier release's executable)");
+  }
   // Leftovers of an interrupted install.
   DeleteFileW(temp_exe_path(product, dir).c_str());
   DeleteFileW(temp_uninstaller_path(dir).c_str());

@@ -36,3 +36,14 @@ add_custom_command(OUTPUT ${KS_E2E_LARGE_APP}
   VERBATIM)
 ks_add_container(${KS_E2E_PAYLOADS}/e2e-large.ksp ${KS_E2E_LARGE_APP} ${KS_E2E_SOUND_MANIFEST})
 ks_add_setup_executable(korvena-setup-e2e-large ${KS_E2E_PAYLOADS}/e2e-large.ksp)
+
+# A vendor's product in two releases, the second with its executable renamed:
+# its setups share no name with ours, and its update leaves no old executable.
+set(KS_E2E_VENDOR --name "Tarla Defteri" --name-en "Field Book" --identifier com.example.defter
+    --publisher "Tarla Works" --url https://defter.example/ --texts ${CMAKE_SOURCE_DIR}/tests/fixtures/vendor/texts.json)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-defter.ksp korvena-zari ${KS_E2E_VENDOR} --version 1.0.0 --exe-name defter.exe)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-tarla-defter.ksp korvena-zari ${KS_E2E_VENDOR} --version 1.1.0
+  --exe-name tarla-defter.exe)
+foreach(variant defter tarla-defter)
+  ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
+endforeach()

@@ -79,6 +79,63 @@ TEST_F(Locations, MissingExecutableMeansNothingIsInstalled) {
   EXPECT_FALSE(resolved->installed);
 }
 
+// The entry's executable name may hold anything: only a plain file name in the
+// registered folder, not the uninstaller nor the product's own, is the old application.
+TEST_F(Locations, PreviousExecutableIsOnlyAPlainOtherFileNameInTheRegisteredFolder) {
+  set_uninstall_value(L"InstallLocation", display(dir));
+  const std::string outside = display(join(scratch.path(), "outside.exe"));
+  const std::pair<std::string, bool> cases[] = {
+      {"defter.exe", true},          {"Defter Eski.EXE", true},      {"", false},
+      {"..\\outside.exe", false},    {"../outside.exe", false},      {outside, false},
+      {"sub\\x.exe", false},         {"C:x.exe", false},             {"x.exe:stream", false},
+      {"uninstall.exe", false},      {"UNINSTALL.EXE", false},       {"uninstall.exe.", false},
+      {"uninstall.exe ", false},     {"*.exe", false},               {"NUL", false},
+      {"..", false},                 {product.exe, false},           {"\\\\server\\share\\x.exe", false},
+  };
+  for (const auto& [name, accepted] : cases) {
+    SCOPED_TRACE(name);
+    set_uninstall_value(L"MainBinaryName", name);
+    const auto previous = previous_app_exe(product, dir);
+    EXPECT_EQ(previous.has_value(), accepted);
+    if (previous) EXPECT_EQ(*previous, join(dir, name));
+  }
+  // Another folder than the registered one names nothing there.
+  set_uninstall_value(L"MainBinaryName", "defter.exe");
+  EXPECT_FALSE(previous_app_exe(product, join(scratch.path(), "other")));
+}
+
+// Short names and links reach the installation's own files under other names:
+// such a name is never removed as the old executable.
+TEST_F(Locations, PreviousExecutableIsNeverOneOfTheInstallationsOwnFiles) {
+  write_text_file(uninstaller_path(dir), "uninstaller");
+  const Path old = join(dir, "defter eski uygulama.exe");
+  write_text_file(old, "old exe");
+  EXPECT_TRUE(previous_exe_may_go(product, dir, old, Path()));
+  EXPECT_FALSE(previous_exe_may_go(product, dir, join(dir, "missing.exe"), Path()));
+  EXPECT_FALSE(previous_exe_may_go(product, dir, old, old));  // the running setup itself
+  for (const Path& own : {app_exe_path(product, dir), uninstaller_path(dir)}) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = GetShortPathNameW(own.c_str(), buffer, MAX_PATH);
+    ASSERT_TRUE(n > 0 && n < MAX_PATH);
+    const Path short_name(std::wstring(buffer, n));
+    SCOPED_TRACE(display(short_name));
+    EXPECT_NE(short_name.filename(), own.filename());
+    EXPECT_FALSE(previous_exe_may_go(product, dir, short_name, Path()));
+  }
+}
+
+// An earlier release's installation is found by its old executable.
+TEST_F(Locations, InstallationHoldingOnlyThePreviousExecutableIsFound) {
+  std::filesystem::remove(app_exe_path(product, dir));
+  set_uninstall_value(L"InstallLocation", display(dir));
+  set_uninstall_value(L"MainBinaryName", "defter.exe");
+  EXPECT_FALSE(read_installed(product));
+  write_text_file(join(dir, "defter.exe"), "old exe");
+  const auto installed = read_installed(product);
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(installed->dir, dir);
+}
+
 TEST_F(Locations, FolderFromTheCommandLineWinsAndTheInstalledCopyIsStillReported) {
   set_uninstall_value(L"InstallLocation", display(dir));
   const auto chosen = resolve_install_dir(Path(L"C:\\Uygulamalar\\Korvena"), product);

@@ -36,7 +36,7 @@ UINT primary_dpi() {
 }
 
 std::unique_ptr<PageWindow> make_window(bool passive, PageWindow::BusyFlag busy = [] { return false; }) {
-  auto window = PageWindow::create("Korvena Dazed Setup", passive, std::move(busy));
+  auto window = PageWindow::create("KorvenaSetupWindow", "Korvena Dazed Setup", passive, std::move(busy));
   EXPECT_TRUE(window) << (window ? "" : window.error());
   return window ? std::move(*window) : nullptr;
 }

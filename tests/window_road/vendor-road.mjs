@@ -71,6 +71,9 @@ test('the vendor setup names its product on the welcome, done and uninstall scre
   await waitScreen(page, 'welcome');
   const window = await waitUntil(async () => { const state = await session.window(); return state.visible && state; }, 'the window');
   assert.equal(window.title, `${expect.name} Zavivedi`);
+  // The names it gives the machine are its product's, none of ours.
+  assert.equal(window.className, `${expect.identifier}.SetupWindow`);
+  assert.match(session.userDataFolder, new RegExp(`\\\\Temp\\\\${expect.identifier.replaceAll('.', '\\.')}-setup-${session.hello.pid}$`));
   assert.ok(await page.evaluate(() => document.querySelector('.app-icon').naturalWidth > 0), 'the icon is drawn');
   await checkScreen(page, 'welcome', (lang, name, texts) => ({
     wTitle: name, wSub: texts.tagline, site: texts.siteLabel,
@@ -96,6 +99,7 @@ test('the vendor setup names its product on the welcome, done and uninstall scre
   session = await driver.nextSession();
   page = await session.pageOpened;
   await waitScreen(page, 'uninstall');
+  assert.match(session.hello.exe, new RegExp(`\\\\Temp\\\\${expect.identifier.replaceAll('.', '\\.')}-uninstall-\\d+\\.exe$`));
   await page.click('#removeCard');
   await checkScreen(page, 'uninstall', (lang, name, texts) => ({
     uTitle: lang === 'tr' ? `${name} kaldırılsın mı?` : `Uninstall ${name}?`,

@@ -142,6 +142,7 @@ test('double-click install in Turkish: hidden until ready, centred and focused, 
 
   // The host's web view: its background, settings, the page's origin and the page itself.
   const state = await shownAfterReady(session);
+  assert.equal(state.className, 'KorvenaSetupWindow');
   assert.equal(state.title, 'Korvena Reza Zavivedi');
   assert.equal(state.dpi, 96);
   assert.deepEqual(state.client, [600, 440]);

@@ -10,7 +10,6 @@
 namespace ks {
 namespace {
 
-constexpr wchar_t kClassName[] = L"KorvenaSetupWindow";
 constexpr WORD kMainIcon = 32512;
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -48,8 +47,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-std::expected<void, std::string> register_window_class() {
-  static const DWORD error = [] {
+std::expected<void, std::string> register_window_class(const std::wstring& class_name) {
+  const DWORD error = [&] {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -61,8 +60,12 @@ std::expected<void, std::string> register_window_class() {
                                                          GetSystemMetrics(SM_CYSMICON), 0));
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     window_class.hbrBackground = CreateSolidBrush(kWindowBackground);
-    window_class.lpszClassName = kClassName;
-    return RegisterClassExW(&window_class) ? DWORD{0} : GetLastError();
+    window_class.lpszClassName = class_name.c_str();
+    if (RegisterClassExW(&window_class)) return DWORD{0};
+    const DWORD failure = GetLastError();
+    // A second window of the process (the tests make several) reuses the class.
+    DeleteObject(window_class.hbrBackground);
+    return failure == ERROR_CLASS_ALREADY_EXISTS ? DWORD{0} : failure;
   }();
   if (error) return std::unexpected(os_error_text(error));
   return {};
@@ -81,8 +84,10 @@ UINT dpi_of(HMONITOR monitor) {
 
 SIZE logical_client_size(bool passive) { return passive ? SIZE{440, 172} : SIZE{600, 440}; }
 
-std::expected<HWND, std::string> create_borderless_window(std::string_view title, SIZE logical, MessageHook* hook) {
-  if (auto registered = register_window_class(); !registered) return std::unexpected(registered.error());
+std::expected<HWND, std::string> create_borderless_window(std::string_view class_name, std::string_view title,
+                                                         SIZE logical, MessageHook* hook) {
+  const std::wstring wide_class = to_wide(class_name);
+  if (auto registered = register_window_class(wide_class); !registered) return std::unexpected(registered.error());
 
   const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO monitor{};
@@ -98,7 +103,7 @@ std::expected<HWND, std::string> create_borderless_window(std::string_view title
   // The thick frame and caption give the system shadow and the minimise animation;
   // WM_NCCALCSIZE takes their drawing away again.
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
-  const HWND window = CreateWindowExW(0, kClassName, to_wide(title).c_str(), kStyle, left, top, width, height, nullptr,
+  const HWND window = CreateWindowExW(0, wide_class.c_str(), to_wide(title).c_str(), kStyle, left, top, width, height, nullptr,
                                       nullptr, GetModuleHandleW(nullptr), hook);
   if (!window) return std::unexpected(last_os_error_text());
 

@@ -17,10 +17,11 @@ using MessageHook = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPA
 // 600 x 440, or 440 x 172 for the passive window.
 SIZE logical_client_size(bool passive);
 
-// Creates the window hidden, centred on the primary monitor, at `logical` size
-// scaled to that monitor's DPI. `hook` must outlive the window. Error: the
-// system error text.
-[[nodiscard]] std::expected<HWND, std::string> create_borderless_window(std::string_view title, SIZE logical, MessageHook* hook);
+// Creates the window of class `class_name` hidden, centred on the primary
+// monitor, at `logical` size scaled to that monitor's DPI. `hook` must outlive
+// the window. Error: the system error text.
+[[nodiscard]] std::expected<HWND, std::string> create_borderless_window(std::string_view class_name, std::string_view title,
+                                                                        SIZE logical, MessageHook* hook);
 
 // The page's own background colour, #09090B.
 inline constexpr COLORREF kWindowBackground = RGB(0x09, 0x09, 0x0B);

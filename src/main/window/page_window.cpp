@@ -52,13 +52,14 @@ PageWindow::~PageWindow() {
   if (!destroyed_) DestroyWindow(window_);
 }
 
-std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(std::string_view title, bool passive,
+std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(std::string_view window_class,
+                                                                          std::string_view title, bool passive,
                                                                           BusyFlag busy) {
   std::unique_ptr<PageWindow> page(new PageWindow(std::move(busy)));
   page->hook_ = [raw = page.get()](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
     return raw->on_message(message, wparam, lparam);
   };
-  auto window = create_borderless_window(title, logical_client_size(passive), &page->hook_);
+  auto window = create_borderless_window(window_class, title, logical_client_size(passive), &page->hook_);
   if (!window) return std::unexpected(window.error());
   page->window_ = *window;
   return page;

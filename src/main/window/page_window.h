@@ -25,9 +25,11 @@ class PageWindow final : public WindowShell {
   // True while a job runs: the window then refuses the system's close requests.
   using BusyFlag = std::function<bool()>;
 
-  // Creates the window, hidden, at the passive or the normal size. Error: the system error text.
-  [[nodiscard]] static std::expected<std::unique_ptr<PageWindow>, std::string> create(std::string_view title, bool passive,
-                                                                       BusyFlag busy);
+  // Creates the window of class `window_class`, hidden, at the passive or the
+  // normal size. Error: the system error text.
+  [[nodiscard]] static std::expected<std::unique_ptr<PageWindow>, std::string> create(std::string_view window_class,
+                                                                                      std::string_view title,
+                                                                                      bool passive, BusyFlag busy);
   ~PageWindow() override;
   PageWindow(const PageWindow&) = delete;
   PageWindow& operator=(const PageWindow&) = delete;

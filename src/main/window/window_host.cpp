@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "main/backend/backend.h"
 #include "main/backend/dispatcher.h"
+#include "main/backend/setup_names.h"
 #include "main/backend/setup_state.h"
 #include "main/window/folder_dialog.h"
 #include "main/window/page_window.h"
@@ -35,10 +36,10 @@ namespace {
 
 // The web view's profile, and the uninstaller's temporary copy when this is
 // it, go once this process has ended and let go of them.
-void exit_cleanup(const SetupState& state) {
+void exit_cleanup(const SetupState& state, const ProductNames& names) {
   std::vector<Path> files;
   if (state.switches().relaunched) {
-    if (auto copy = running_temporary_uninstaller_copy()) files.push_back(*copy);
+    if (auto copy = running_temporary_uninstaller_copy(names)) files.push_back(*copy);
   }
   schedule_self_removal(state.webview_data_dir(), files);
 }
@@ -52,16 +53,16 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
 
   const auto temp = temporary_folder();
   if (!temp) end_with_window_failure(temp.error());
-  const Path webview_data_dir =
-      join(*temp, "korvena-stok-kurulum-" + std::to_string(GetCurrentProcessId()));
+  const ProductNames names = setup_names(payload);
+  const Path webview_data_dir = join(*temp, names.web_view_folder_prefix + std::to_string(GetCurrentProcessId()));
   SetupState state(switches, payload, lang, webview_data_dir);
   const std::unique_ptr<Backend> backend = choose_backend(state);
 
   auto window =
-      PageWindow::create(setup_title(lang, lang == Language::turkish ? state.product().name : state.product().name_en),
+      PageWindow::create(names.window_class, setup_title(lang, lang == Language::turkish ? state.product().name : state.product().name_en),
                          switches.passive, [&state] { return state.busy(); });
   if (!window) {
-    exit_cleanup(state);
+    exit_cleanup(state, names);
     end_with_window_failure(window.error());
   }
   SystemFolderDialog folder_dialog;
@@ -69,11 +70,11 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   (*window)->on_request([&dispatcher](std::string_view request) { dispatcher.handle(request); });
 
   if (auto started = (*window)->start_web_view(webview_data_dir); !started) {
-    exit_cleanup(state);
+    exit_cleanup(state, names);
     end_with_window_failure(started.error());
   }
   const PageWindow::Outcome outcome = (*window)->run();
-  exit_cleanup(state);
+  exit_cleanup(state, names);
   if (outcome.failure) end_with_window_failure(*outcome.failure);
   log_event("window closed; exit status " + describe_exit_status(static_cast<ExitStatus>(outcome.status)));
   ExitProcess(static_cast<UINT>(outcome.status));

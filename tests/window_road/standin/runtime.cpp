@@ -233,6 +233,8 @@ nlohmann::json Runtime::window_state() const {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   wchar_t title[256] = L"";
   GetWindowTextW(parent, title, 256);
+  wchar_t class_name[256] = L"";
+  GetClassNameW(parent, class_name, 256);
   const HWND focus = GetFocus();
   const LONG_PTR style = GetWindowLongPtrW(parent, GWL_STYLE);
   // What a press on the bottom-right corner would be: a resizing edge or not.
@@ -246,6 +248,7 @@ nlohmann::json Runtime::window_state() const {
           {"dpi", GetDpiForWindow(parent)},
           {"workArea", rect_json(work)},
           {"title", narrow(title)},
+          {"className", narrow(class_name)},
           {"maximizeBox", (style & WS_MAXIMIZEBOX) != 0},
           {"minimizeBox", (style & WS_MINIMIZEBOX) != 0},
           {"cornerHit", corner_hit},

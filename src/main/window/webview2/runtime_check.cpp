@@ -34,9 +34,8 @@ bool check_runtime() {
   return false;
 }
 
-ExitStatus prompt_missing_runtime(Language lang) {
-  const NativeTexts& text = texts(lang);
-  const int answer = MessageBoxW(nullptr, to_wide(text.runtime_missing).c_str(), to_wide(text.message_box_caption).c_str(),
+ExitStatus prompt_missing_runtime(Language lang, std::string_view caption) {
+  const int answer = MessageBoxW(nullptr, to_wide(texts(lang).runtime_missing).c_str(), to_wide(caption).c_str(),
                                  MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
   if (answer == IDYES) open_url(kRuntimeDownloadPage);
   return ExitStatus::runtime_missing;
