@@ -2,7 +2,7 @@
 # and variants built by the tests (ks_add_container).
 set(KS_SAMPLE_CONTAINER ${CMAKE_BINARY_DIR}/payload/sample.ksp)
 set(KS_PAYLOAD "${KS_SAMPLE_CONTAINER}" CACHE STRING
-    "Payload container to embed in korvena-setup.exe; NONE builds it without payload")
+    "Payload container that korvena-setup.exe carries; NONE makes it a copy of the demo")
 add_custom_target(ks_containers)
 
 # ks_add_container(<output> <application target or file> [ks-pack options...])
@@ -21,7 +21,7 @@ function(ks_add_container output app)
   endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${KS_PACK} --exe ${app_file} --output ${output} ${ARGN}
-    DEPENDS ${app} ks_native_tools ${texts_file}
+    DEPENDS ${app} ks_native_tools ${KS_PACK} ${texts_file}
     VERBATIM)
   get_filename_component(stem ${output} NAME_WE)
   add_custom_target(ks_container_${stem} DEPENDS ${output})
@@ -33,6 +33,7 @@ ks_add_container(${KS_SAMPLE_CONTAINER} korvena-zari
   --identifier com.davozaroruz.zari --publisher DavozarOruz --url ${KS_PRODUCT_URL}
   --name-en "Korvena Dazed" --texts ${KS_OWN_PRODUCT_TEXTS})
 
+# The demo setup, which is also the prebuilt setup every other one is packed
+# from: without a container the page simulates every situation.
+ks_add_prebuilt_setup(korvena-setup-demo)
 ks_add_setup_executable(korvena-setup "${KS_PAYLOAD}")
-# The demo setup: no payload, the page simulates every situation.
-ks_add_setup_executable(korvena-setup-demo NONE)

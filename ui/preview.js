@@ -7,7 +7,7 @@ function previewBridge() {
   const SITE_URL = 'https://korvena.example/';
   const PREVIEW_DIR = 'C:\\Users\\Kullanıcı\\AppData\\Local\\Korvena Reza';
   const STATES = ['fresh', 'upgrade', 'same', 'newer', 'uninstall', 'running', 'error', 'passive'];
-  const INSTALL_STEPS = ['prepare', 'files', 'files', 'files', 'shortcuts', 'registry'];
+  const INSTALL_STEPS = ['prepare', 'files', 'files', 'files', 'registry', 'shortcuts'];
   const UNINSTALL_STEPS = ['shortcuts', 'files', 'registry'];
   const INSTALLED = { upgrade: '0.8.0', same: '0.9.0', newer: '1.2.0' };
   const query = new URLSearchParams(location.search);

@@ -7,7 +7,7 @@
 namespace ks::demo {
 namespace {
 
-constexpr std::array<std::string_view, 6> kInstallSteps = {"prepare", "files", "files", "files", "shortcuts", "registry"};
+constexpr std::array<std::string_view, 6> kInstallSteps = {"prepare", "files", "files", "files", "registry", "shortcuts"};
 
 int position(int n, int steps) {
   const int at = static_cast<int>(std::floor(event_value(n) * steps));

@@ -52,7 +52,7 @@ constexpr std::string_view kHelpTurkish =
     "/? veya /HELP\tbu yardım\n\n"
     "Çıkış kodları:\n"
     "0\tiş tamamlandı\n"
-    "1\tbaşarısız oldu ya da reddedildi; başka bir kurulum 60 saniyeden uzun sürdü; günlük dosyası oluşturulamadı\n"
+    "1\tbaşarısız oldu ya da reddedildi; başka bir kurulum 120 saniyeden uzun sürdü; günlük dosyası oluşturulamadı\n"
     "2\tkurulum dosyası bozuk\n"
     "3\tMicrosoft Edge WebView2 bulunamadı\n"
     "101\tpencere açılamadı";
@@ -73,7 +73,7 @@ constexpr std::string_view kHelpEnglish =
     "/? or /HELP\tthis help\n\n"
     "Exit statuses:\n"
     "0\tthe job is done\n"
-    "1\tfailed or refused; another setup held on for longer than 60 seconds; the log could not be created\n"
+    "1\tfailed or refused; another setup held on for longer than 120 seconds; the log could not be created\n"
     "2\tthe setup file is damaged\n"
     "3\tMicrosoft Edge WebView2 is missing\n"
     "101\tthe window could not be opened";
@@ -108,6 +108,13 @@ std::string cannot_replace(std::string_view path, std::string_view error) {
 }
 std::string cannot_delete(std::string_view path, std::string_view error) {
   return concat({path, " silinemedi (", error, ")."});
+}
+std::string installed_file_lost(std::string_view path, std::string_view detail) {
+  return concat({path, " yerleştirildikten sonra okunamadı (", detail,
+                 "). Bir güvenlik programı dosyayı karantinaya almış olabilir."});
+}
+std::string file_size_differs(std::uint64_t found, std::uint64_t expected) {
+  return concat({"boyutu ", std::to_string(found), " bayt, olması gereken ", std::to_string(expected), " bayt"});
 }
 std::string cannot_delete_data(std::string_view folder, std::string_view error) {
   return concat({"Veriler silinemedi (", folder, "): ", error});

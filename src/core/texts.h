@@ -3,6 +3,7 @@
 // language (the page has its own), and the failure texts, which are always
 // Turkish. A failure text takes its fill-ins as text: a path in display form,
 // a system error text, or a detail.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ struct NativeTexts {
 // A file that may be held by the running application.
 [[nodiscard]] std::string cannot_replace(std::string_view path, std::string_view error);
 [[nodiscard]] std::string cannot_delete(std::string_view path, std::string_view error);
+// The executable was in place and then was gone or changed (a scanner's quarantine);
+// `detail` is a system error text or file_size_differs.
+[[nodiscard]] std::string installed_file_lost(std::string_view path, std::string_view detail);
+[[nodiscard]] std::string file_size_differs(std::uint64_t found, std::uint64_t expected);
 [[nodiscard]] std::string cannot_delete_data(std::string_view folder, std::string_view error);
 [[nodiscard]] std::string cannot_create_shortcut(std::string_view shortcut, std::string_view error);
 [[nodiscard]] std::string cannot_write_registry(std::string_view error);

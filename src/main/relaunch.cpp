@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/process.h"
 #include "sys/setup_log.h"
 #include "sys/wide.h"
@@ -38,22 +39,32 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
   const ProductNames names = product_names(product);
   const Path copy = temporary_uninstaller_copy_path(names, *temp, GetCurrentProcessId());
-  if (!CopyFileExW(exe->c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
-    return std::unexpected(uninstaller_not_prepared(last_os_error_text()));
+  // The contents alone: a downloaded setup's Mark of the Web would make
+  // Windows ask before the copy starts, and a quiet uninstall wait on it.
+  if (auto copied = copy_file_with_retry(*exe, copy); !copied)
+    return std::unexpected(uninstaller_not_prepared(shown_text(copied.error())));
+  // A copy that never ran is no use to anyone.
+  const auto not_started = [&](const std::string& error) {
+    DeleteFileW(copy.c_str());
+    return std::unexpected(uninstaller_not_started(error));
+  };
 
   const unique_handle handover =
       own_handle(CreateEventW(nullptr, TRUE, FALSE, handover_event_name(names, GetCurrentProcessId()).c_str()));
-  if (!handover) return std::unexpected(uninstaller_not_started(last_os_error_text()));
+  if (!handover) return not_started(last_os_error_text());
 
   std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
   if (switches.silent) args.push_back(u"/S");
   // The copy appends to the same log, which this process has made absolute.
   if (switches.log_file) args.push_back(u"/LOG=" + to_utf16(display(*switches.log_file)));
-  ProcessLaunch launch{copy, command_line_for(copy, args)};
+  // Started in the temporary folder: in the caller's folder (a double-click
+  // in Explorer starts it in the install folder) the copy would keep that
+  // folder from being removed.
+  ProcessLaunch launch{copy, command_line_for(copy, args), *temp};
   // The copy reports where this process would have: a script's redirection reaches it.
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
-  if (!started) return std::unexpected(uninstaller_not_started(started.error()));
+  if (!started) return not_started(started.error());
   log_event("uninstall handed to the temporary copy " + display(copy) + ", process " +
             std::to_string(GetProcessId(started->process.get())));
 

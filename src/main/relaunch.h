@@ -12,16 +12,18 @@
 
 namespace ks {
 
-// How long a silent run waits for another setup to let go of the lock: a whole
-// uninstall, with the application's close limit and the retries for locked
-// files, fits in it several times over.
-inline constexpr std::chrono::seconds kSilentLockWait{60};
+// How long a silent run waits for another setup to let go of the lock: the
+// other run's closing of the application (10 s and 5 s to end it), three full
+// waits for files held by others (kHeldFileWait each) and its own work fit in
+// it, so a run that a scanner slowed down still ends within it.
+inline constexpr std::chrono::seconds kSilentLockWait{120};
 
 // Copies this executable to the temporary folder, starts the copy as the
 // uninstaller of the installation the command line or the machine names, and
 // returns once the copy holds the single-instance lock, so that a script's
 // next setup waits for it. Ends with the copy's status when the copy ends
 // first; with nothing installed, nothing is copied and the status is 0.
+// Error: why the copy could not be made or started.
 [[nodiscard]] std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& switches,
                                                                           const Product& product);
 

@@ -10,6 +10,7 @@
 #include "main/silent_run.h"
 #include "main/window/webview2/runtime_check.h"
 #include "main/window/window_host.h"
+#include "ops/leftovers.h"
 #include "ops/locations.h"
 #include "payload/embedded.h"
 #include "sys/files.h"
@@ -66,6 +67,8 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
   // Held until the process ends; the system releases it then.
   (void)lock->release();
   if (switches.relaunched) release_relaunching_process(names);
+  // One setup at a time from here: what earlier runs could not remove goes now.
+  if (payload) remove_leftovers_of_earlier_runs(payload->product);
 
   if (switches.silent) return run_silent(switches, payload);
 
@@ -97,9 +100,13 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
     if (relaunched) return log_exit_status(*relaunched);
-    log_event("failed: " + relaunched.error());
-    if (!switches.silent) show_error_box(message_box_caption(names, lang), relaunched.error());
-    return log_exit_status(ExitStatus::failed);
+    log_event("the temporary copy could not take over: " + relaunched.error() + "; uninstalling in place");
+    // No copy could be made or started (a policy may block programs in the
+    // temporary folder): rather than an installation no one can remove, this
+    // process uninstalls all but its own file.
+    const ExitStatus status = run_locked(switches, *payload, names, lang);
+    remove_uninstaller_left_in_place(switches, (*payload)->product);
+    return log_exit_status(status);
   }
 
   const ExitStatus status = run_locked(switches, *payload, names, lang);

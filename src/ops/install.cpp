@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "core/texts.h"
@@ -27,15 +28,29 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
     return {};
   }
   const Path temp = temp_uninstaller_path(dir);
-  clear_read_only(temp);  // a leftover of an interrupted run
-  if (!CopyFileW(setup_exe.c_str(), temp.c_str(), FALSE))
-    return std::unexpected(shown_failure(Failure{Action::write_file, display(uninstaller), last_os_cause()}));
-  // The copy takes the setup's attributes: a setup saved from a mail or a
-  // read-only share would leave an uninstaller that cannot delete itself.
-  clear_read_only(temp);
+  // The contents alone: neither the setup's attributes (a setup saved from a
+  // mail or a read-only share would leave an uninstaller that cannot delete
+  // itself) nor its Mark of the Web (Windows would ask before every uninstall).
+  if (auto copied = copy_file_with_retry(setup_exe, temp); !copied)
+    return std::unexpected(shown_failure(Failure{Action::write_file, display(uninstaller), copied.error()}));
   auto replaced = replace_with_retry(temp, uninstaller);
   if (replaced) log_file_written("uninstaller placed:", uninstaller);
   return replaced;
+}
+
+// A scanner may quarantine the executable the moment it was renamed into
+// place: the entry is written only for an executable that is there, whole.
+std::expected<void, std::string> check_installed_exe(const Product& product, const Path& dir) {
+  const Path exe = app_exe_path(product, dir);
+  auto file = open_file_with_retry(exe, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (!file) return std::unexpected(installed_file_lost(display(exe), shown_text(file.error())));
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file->get(), &size))
+    return std::unexpected(installed_file_lost(display(exe), last_os_error_text()));
+  const auto found = static_cast<std::uint64_t>(size.QuadPart);
+  if (found != product.size)
+    return std::unexpected(installed_file_lost(display(exe), file_size_differs(found, product.size)));
+  return {};
 }
 
 struct ShortcutPaths {
@@ -43,10 +58,11 @@ struct ShortcutPaths {
   Path desktop;
 };
 
-std::expected<ShortcutPaths, std::string> shortcut_paths(const Product& product) {
+std::expected<ShortcutPaths, std::string> shortcut_paths(const Product& product, bool desktop_wanted) {
   auto start_menu = start_menu_shortcut_path(product);
   if (!start_menu) return std::unexpected(start_menu.error());
-  auto desktop = desktop_shortcut_path(product);
+  // A Desktop that is only cleaned up need not be reachable.
+  auto desktop = desktop_shortcut_path(product, desktop_wanted ? FolderLookup::create : FolderLookup::as_named);
   if (!desktop) return std::unexpected(desktop.error());
   return ShortcutPaths{std::move(*start_menu), std::move(*desktop)};
 }
@@ -62,8 +78,9 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const P
     if (written) log_event("shortcut written: " + display(paths.desktop) + " -> " + display(target));
     return written;
   }
+  // A shortcut left behind changes nothing of the installation.
   if (is_file(paths.desktop))
-    log_event((DeleteFileW(paths.desktop.c_str()) ? "desktop shortcut removed: " : "desktop shortcut left (not deletable): ") +
+    log_event((remove_with_retry(paths.desktop) ? "desktop shortcut removed: " : "desktop shortcut left (not deletable): ") +
               display(paths.desktop));
   return {};
 }
@@ -78,10 +95,10 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
 
   progress("prepare", 0.02);
   // Every place is resolved before the first file is written: a shell folder
-  // that cannot be found must not leave files without an entry.
+  // that cannot be found fails the run before anything is half done.
   std::optional<ShortcutPaths> shortcuts;
   if (options.shortcuts) {
-    auto paths = shortcut_paths(product);
+    auto paths = shortcut_paths(product, options.desktop);
     if (!paths) return std::unexpected(paths.error());
     shortcuts = std::move(*paths);
     log_event("shortcuts: " + display(shortcuts->start_menu) + ", " + display(shortcuts->desktop));
@@ -101,13 +118,16 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     if (auto removed = remove_with_retry(*previous_exe); !removed) return removed;
   progress("files", 0.9);
 
+  // The entry first: whatever the shell refuses afterwards, the installation
+  // can be removed from Windows' list.
+  progress("registry", 0.92);
+  if (auto checked = check_installed_exe(product, dir); !checked) return checked;
+  if (auto written = write_uninstall_entry(product, dir); !written) return written;
+
   if (shortcuts) {
-    progress("shortcuts", 0.92);
+    progress("shortcuts", 0.96);
     if (auto placed = place_shortcuts(product, dir, *shortcuts, options.desktop); !placed) return placed;
   }
-
-  progress("registry", 0.96);
-  if (auto written = write_uninstall_entry(product, dir); !written) return written;
   progress("done", 1.0);
   return {};
 }

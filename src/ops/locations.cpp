@@ -15,8 +15,9 @@
 namespace ks {
 namespace {
 
-std::expected<Path, std::string> in_known_folder(KnownFolder folder, std::string_view name) {
-  auto base = known_folder(folder);
+std::expected<Path, std::string> in_known_folder(KnownFolder folder, std::string_view name,
+                                                 FolderLookup lookup = FolderLookup::create) {
+  auto base = known_folder(folder, lookup);
   if (!base) return std::unexpected(base.error());
   return join(*base, name);
 }
@@ -31,11 +32,11 @@ Path temp_uninstaller_path(const Path& dir) { return join(dir, "uninstall.exe.ye
 std::expected<Path, std::string> default_install_dir(const Product& product) {
   return in_known_folder(KnownFolder::local_app_data, product.name);
 }
-std::expected<Path, std::string> start_menu_shortcut_path(const Product& product) {
-  return in_known_folder(KnownFolder::programs, product.name + ".lnk");
+std::expected<Path, std::string> start_menu_shortcut_path(const Product& product, FolderLookup lookup) {
+  return in_known_folder(KnownFolder::programs, product.name + ".lnk", lookup);
 }
-std::expected<Path, std::string> desktop_shortcut_path(const Product& product) {
-  return in_known_folder(KnownFolder::desktop, product.name + ".lnk");
+std::expected<Path, std::string> desktop_shortcut_path(const Product& product, FolderLookup lookup) {
+  return in_known_folder(KnownFolder::desktop, product.name + ".lnk", lookup);
 }
 std::expected<Path, std::string> roaming_data_path(const Product& product) {
   return in_known_folder(KnownFolder::roaming_app_data, product.identifier);
@@ -115,7 +116,7 @@ std::optional<InstalledCopy> read_installed(const Product& product) {
   const auto previous = uninstall_key ? previous_exe_in(product, uninstall_key.get(), copy.dir) : std::nullopt;
   if (!is_file(app_exe_path(product, copy.dir)) && !(previous && is_file(*previous))) return std::nullopt;
   if (uninstall_key) copy.version = read_string_value(uninstall_key.get(), L"DisplayVersion");
-  const auto desktop = desktop_shortcut_path(product);
+  const auto desktop = desktop_shortcut_path(product, FolderLookup::as_named);
   copy.desktop = desktop && is_file(*desktop);
   return copy;
 }

@@ -8,6 +8,7 @@
 #include "core/path.h"
 #include "payload/container.h"
 #include "payload/product_names.h"
+#include "sys/shell.h"
 
 namespace ks {
 
@@ -28,8 +29,12 @@ Path uninstaller_path(const Path& dir);
 Path temp_uninstaller_path(const Path& dir);
 
 [[nodiscard]] std::expected<Path, std::string> default_install_dir(const Product& product);
-[[nodiscard]] std::expected<Path, std::string> start_menu_shortcut_path(const Product& product);
-[[nodiscard]] std::expected<Path, std::string> desktop_shortcut_path(const Product& product);
+// The shortcuts' folders are made when missing; FolderLookup::as_named looks
+// them up without making or checking them (for what is only deleted).
+[[nodiscard]] std::expected<Path, std::string> start_menu_shortcut_path(const Product& product,
+                                                                        FolderLookup lookup = FolderLookup::create);
+[[nodiscard]] std::expected<Path, std::string> desktop_shortcut_path(const Product& product,
+                                                                     FolderLookup lookup = FolderLookup::create);
 [[nodiscard]] std::expected<Path, std::string> roaming_data_path(const Product& product);
 [[nodiscard]] std::expected<Path, std::string> local_data_path(const Product& product);
 

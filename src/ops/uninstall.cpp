@@ -46,18 +46,23 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
   } else {
     log_event("uninstaller left: it is the running program itself: " + display(uninstaller));
   }
-  // Only a folder that holds nothing else, and never one of the shell's: user
-  // files stay, and so does their folder.
+  return {};
+}
+
+// Only a folder that holds nothing else, and never one of the shell's: user
+// files stay, and so does their folder. An empty folder that will not go (a
+// program working in it) is a failure: the uninstall was not complete.
+std::expected<void, std::string> remove_install_folder(const Path& dir) {
   const bool shell_folder = is_shell_folder(dir);
   const auto empty = shell_folder ? std::nullopt : folder_is_empty(dir);
-  if (empty == true) {
-    const bool gone = RemoveDirectoryW(dir.c_str());
-    log_event((gone ? "folder removed: " : "folder left (could not be removed): ") + display(dir));
-  } else {
+  if (empty != true) {
     log_event("folder left: " + display(dir) +
               (shell_folder ? " is a folder of the shell" : empty ? " holds other files" : " cannot be listed"));
+    return {};
   }
-  return {};
+  auto removed = remove_empty_folder_with_retry(dir);
+  log_event((removed ? "folder removed: " : "folder left (could not be removed): ") + display(dir));
+  return removed;
 }
 
 }  // namespace
@@ -65,10 +70,12 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
 std::expected<void, std::string> perform_uninstall(const Product& product, const Path& dir,
                                                    bool remove_data, const Path& setup_exe,
                                                    const ProgressSink& progress) {
-  // Every place is resolved before the first thing goes.
-  const auto start_menu = start_menu_shortcut_path(product);
+  // Every place is resolved before the first thing goes; the shortcuts'
+  // folders as they are named, so an unreachable Desktop (a share that is
+  // offline) holds nothing to remove rather than stopping the uninstall.
+  const auto start_menu = start_menu_shortcut_path(product, FolderLookup::as_named);
   if (!start_menu) return std::unexpected(start_menu.error());
-  const auto desktop = desktop_shortcut_path(product);
+  const auto desktop = desktop_shortcut_path(product, FolderLookup::as_named);
   if (!desktop) return std::unexpected(desktop.error());
   // The entry and the shortcuts belong to the registered installation: when
   // that is another folder, removing this one must not orphan it.
@@ -86,12 +93,17 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   if (!registered_here) log_event("the registered installation is " + display(registered->dir) + ": its shortcuts and entry stay");
   progress("shortcuts", 0.1);
   if (registered_here)
-    for (const Path& shortcut : {*start_menu, *desktop})
-      if (is_file(shortcut))
-        log_event((DeleteFileW(shortcut.c_str()) ? "shortcut removed: " : "shortcut left (not deletable): ") + display(shortcut));
+    for (const Path& shortcut : {*start_menu, *desktop}) {
+      if (!is_file(shortcut)) continue;
+      if (auto removed = remove_with_retry(shortcut); !removed) return removed;
+      log_event("shortcut removed: " + display(shortcut));
+    }
 
   progress("files", 0.3);
   if (auto removed = remove_files(product, dir, setup_exe); !removed) return removed;
+  // Reported once the entry is gone: an entry whose uninstaller was removed
+  // could never be started from Windows' list again.
+  const auto folder_removed = remove_install_folder(dir);
 
   progress("registry", 0.6);
   if (registered_here) {
@@ -105,6 +117,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
 
   if (!remove_data) {
     log_event("data folders kept: not asked to delete them");
+    if (!folder_removed) return folder_removed;
     progress("done", 1.0);
     return {};
   }
@@ -119,6 +132,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
       return std::unexpected(cannot_delete_data(display(folder), removed.error()));
     log_event("data folder deleted: " + display(folder));
   }
+  if (!folder_removed) return folder_removed;
   progress("done", 1.0);
   return {};
 }

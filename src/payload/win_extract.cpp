@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "payload/brotli_reader.h"
+#include "sys/files.h"
 #include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
@@ -255,15 +256,12 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
 std::expected<void, std::string> extract_executable(const Payload& payload, const Path& temp_path,
                                                     const ProgressSink& progress) {
-  // A leftover of an interrupted run is truncated, never appended to.
-  unique_handle file = own_handle(CreateFileW(temp_path.c_str(), GENERIC_WRITE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    const DWORD error = GetLastError();
-    if (setup_log_enabled()) log_event("failed: could not create " + display(temp_path) + ": " + log_text(os_cause(error)));
-    return std::unexpected(path_error(display(temp_path), os_error_text(error)));
-  }
+  // A leftover of an interrupted run is truncated, never appended to; one a
+  // scanner still holds is waited for.
+  auto opened = open_file_with_retry(temp_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     CREATE_ALWAYS);
+  if (!opened) return std::unexpected(path_error(display(temp_path), shown_text(opened.error())));
+  unique_handle file = std::move(*opened);
 
   auto result = write_verified(payload, file.get(), display(temp_path), progress);
   file.reset();

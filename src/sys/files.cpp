@@ -52,16 +52,25 @@ std::optional<Path> final_path(const Path& path) {
   }
 }
 
-// Runs `attempt` until it succeeds or 8 s have passed, 250 ms apart: a file in
-// use is usually let go of by a closing program or a virus scanner within
-// seconds. Returns the last error code, or 0 on success.
+// What another program's hold on a file looks like: a scanner or a running
+// program has it open without sharing, or a policy refuses it for a moment.
+bool held_by_another(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Runs `attempt` until it succeeds, fails otherwise than by a hold, or the
+// wait has passed, 250 ms apart. Returns the last error code, or 0 on success.
+// Every failed attempt goes to the log under `action`, so a long wait shows
+// what held the setup up.
 template <typename Attempt>
-DWORD retry_while_locked(Attempt attempt) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+DWORD retry_while_held(std::string_view action, const Path& path, Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + kHeldFileWait;
   while (true) {
     if (attempt()) return 0;
     const DWORD error = GetLastError();
-    if (std::chrono::steady_clock::now() >= deadline) return error;
+    if (setup_log_enabled())
+      log_event(std::string(action) + " " + display(path) + " failed: " + log_text(os_cause(error)));
+    if (!held_by_another(error) || std::chrono::steady_clock::now() >= deadline) return error;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 }
@@ -222,14 +231,48 @@ std::expected<Path, std::string> absolute_path(const Path& path) {
   }
 }
 
+std::expected<unique_handle, SystemCause> open_file_with_retry(const Path& path, DWORD access, DWORD share,
+                                                               DWORD disposition, DWORD flags) {
+  unique_handle file;
+  const DWORD error = retry_while_held("opening", path, [&] {
+    file = own_handle(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    return static_cast<bool>(file);
+  });
+  if (error != 0) return std::unexpected(os_cause(error));
+  return file;
+}
+
+std::expected<void, SystemCause> copy_file_with_retry(const Path& source, const Path& target) {
+  auto from = open_file_with_retry(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+  if (!from) return std::unexpected(from.error());
+  clear_read_only(target);  // a leftover of an interrupted run
+  auto to = open_file_with_retry(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_ALWAYS);
+  if (!to) return std::unexpected(to.error());
+  // Read and written by hand: CopyFileW would carry the named streams along,
+  // the Zone.Identifier that makes Windows ask before every start included.
+  std::vector<char> buffer(256 * 1024);
+  const auto failed = [&](DWORD error) -> std::expected<void, SystemCause> {
+    to->reset();
+    DeleteFileW(target.c_str());
+    return std::unexpected(os_cause(error));
+  };
+  while (true) {
+    DWORD read = 0;
+    if (!ReadFile(from->get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+      return failed(GetLastError());
+    if (read == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(to->get(), buffer.data(), read, &written, nullptr)) return failed(GetLastError());
+    if (written != read) return failed(ERROR_WRITE_FAULT);
+  }
+  return {};
+}
+
 std::expected<void, std::string> replace_with_retry(const Path& source,
                                                     const Path& target) {
   clear_read_only(target);
-  const DWORD error = retry_while_locked([&] {
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const LastErrorKept kept;
-    if (setup_log_enabled()) log_event("renaming over " + display(target) + " failed: " + log_text(last_os_cause()));
-    return false;
+  const DWORD error = retry_while_held("renaming over", target, [&] {
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
   });
   if (error == 0) {
     log_event("renamed " + display(source) + " over " + display(target));
@@ -242,14 +285,17 @@ std::expected<void, std::string> replace_with_retry(const Path& source,
 std::expected<void, std::string> remove_with_retry(const Path& path) {
   if (!path_exists(path)) return {};
   clear_read_only(path);
-  const DWORD error = retry_while_locked([&] {
-    if (DeleteFileW(path.c_str())) return true;
-    const LastErrorKept kept;
-    if (setup_log_enabled()) log_event("deleting " + display(path) + " failed: " + log_text(last_os_cause()));
-    return false;
-  });
+  const DWORD error = retry_while_held("deleting", path, [&] { return DeleteFileW(path.c_str()); });
   if (error == 0) return {};
   return std::unexpected(cannot_delete(display(path), os_error_text(error)));
+}
+
+std::expected<void, std::string> remove_empty_folder_with_retry(const Path& folder) {
+  if (!path_exists(folder)) return {};
+  const DWORD error =
+      retry_while_held("removing the folder", folder, [&] { return RemoveDirectoryW(folder.c_str()); });
+  if (error == 0) return {};
+  return std::unexpected(cannot_delete(display(folder), os_error_text(error)));
 }
 
 }  // namespace ks

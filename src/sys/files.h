@@ -1,5 +1,6 @@
 #pragma once
 // File and folder operations whose failures carry the system's error text.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "core/failure.h"
 #include "core/path.h"
+#include "sys/handle.h"
 
 namespace ks {
 
@@ -45,6 +47,24 @@ void clear_read_only(const Path& path);
 // Whether both paths name the very same file (false when either cannot be resolved).
 [[nodiscard]] bool same_file(const Path& a, const Path& b);
 
+// How long every operation on the product's files waits while another program
+// holds the file (a sharing violation or access denied): a virus scanner may
+// keep a new executable open for many seconds, and a closing application lets
+// go of its files within the close limit.
+inline constexpr std::chrono::seconds kHeldFileWait{30};
+
+// Opens or creates a file (CreateFileW's arguments), waiting while it is held
+// by another program. Error: the system's cause.
+[[nodiscard]] std::expected<unique_handle, SystemCause> open_file_with_retry(const Path& path, DWORD access,
+                                                                             DWORD share, DWORD disposition,
+                                                                             DWORD flags = FILE_ATTRIBUTE_NORMAL);
+
+// Copies the file's contents over `target`, waiting while either is held.
+// Only the data is copied, never a named stream: the download's Mark of the
+// Web stays on the downloaded file. On failure the target is deleted. Error:
+// the system's cause.
+[[nodiscard]] std::expected<void, SystemCause> copy_file_with_retry(const Path& source, const Path& target);
+
 // Renames `source` over `target`, retrying while the target is in use; a
 // read-only target is replaced all the same. On failure the source is deleted. Error: cannot_replace.
 [[nodiscard]] std::expected<void, std::string> replace_with_retry(const Path& source,
@@ -52,5 +72,8 @@ void clear_read_only(const Path& path);
 // Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
 // Error: cannot_delete.
 [[nodiscard]] std::expected<void, std::string> remove_with_retry(const Path& path);
+// Removes an empty folder, retrying while it is in use; success when nothing is there.
+// Error: cannot_delete.
+[[nodiscard]] std::expected<void, std::string> remove_empty_folder_with_retry(const Path& folder);
 
 }  // namespace ks

@@ -9,6 +9,7 @@
 
 #include "core/path_key.h"
 #include "core/texts.h"
+#include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/setup_log.h"
 #include "sys/wide.h"
@@ -59,7 +60,10 @@ std::vector<std::uint32_t> find_running_app(const Path& exe) {
     const std::wstring_view entry_name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
     if (file_name_key(as_u16(entry_name)) != name_key) continue;
     const auto image = image_path(entry.th32ProcessID);
-    if (image && path_key(as_u16(*image)) == exe_key) pids.push_back(entry.th32ProcessID);
+    if (!image) continue;
+    // The same file may be reached under another name: an 8.3 short name,
+    // another drive letter, a junction. What the system opens decides then.
+    if (path_key(as_u16(*image)) == exe_key || same_file(Path(*image), exe)) pids.push_back(entry.th32ProcessID);
   }
   return pids;
 }

@@ -8,7 +8,8 @@
 
 namespace ks {
 
-// Identifiers of the processes whose image is exactly this executable.
+// Identifiers of the processes whose image is exactly this executable, by
+// its path or, under another name, by the file the system opens.
 std::vector<std::uint32_t> find_running_app(const Path& exe);
 // Asks them to close (WM_CLOSE), terminates what is left after the time
 // limit and checks again. Error: app_not_closed.

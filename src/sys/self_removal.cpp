@@ -44,7 +44,7 @@ std::wstring environment_block(const Environment& vars) {
 }  // namespace
 
 void schedule_self_removal(const std::optional<Path>& folder,
-                           const std::vector<Path>& files) {
+                           const std::vector<Path>& files, FolderRemoval how) {
   if (!folder && files.empty()) return;
 
   // The interpreter expands %NAME% even between double quotes, so a path is
@@ -67,7 +67,8 @@ void schedule_self_removal(const std::optional<Path>& folder,
   }
   if (folder) {
     env[L"KS_REMOVE_DIR"] = folder->native();
-    command += L" & rmdir /s /q \"%KS_REMOVE_DIR%\"";
+    command += how == FolderRemoval::with_contents ? L" & rmdir /s /q \"%KS_REMOVE_DIR%\""
+                                                   : L" & rmdir /q \"%KS_REMOVE_DIR%\"";
   }
   ProcessLaunch launch;
   launch.program = join(*system, "cmd.exe");

@@ -37,7 +37,7 @@ std::optional<Path> known_folder_path(const KNOWNFOLDERID& id, DWORD flags) {
 
 }  // namespace
 
-std::expected<Path, std::string> known_folder(KnownFolder folder) {
+std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup lookup) {
   struct Entry {
     const KNOWNFOLDERID* id;
     const char* name;
@@ -48,7 +48,8 @@ std::expected<Path, std::string> known_folder(KnownFolder folder) {
                                    {&FOLDERID_Desktop, "Desktop"}};
   const Entry& entry = kFolders[static_cast<int>(folder)];
   // A folder the user deleted is made again, as the shell itself does.
-  if (auto found = known_folder_path(*entry.id, KF_FLAG_CREATE)) return *found;
+  const DWORD flags = lookup == FolderLookup::create ? KF_FLAG_CREATE : KF_FLAG_DONT_VERIFY;
+  if (auto found = known_folder_path(*entry.id, flags)) return *found;
   const auto hr = static_cast<HRESULT>(GetLastError());
   const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
   const Failure failure{Action::find_known_folder, expected ? display(*expected) : entry.name, hresult_cause(hr)};

@@ -17,9 +17,14 @@ namespace ks {
 
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
-// Created when it is missing, as the shell does. Error: known_folder_not_found,
-// naming the folder.
-[[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder);
+enum class FolderLookup {
+  create,  // made when it is missing, as the shell does: a place to write to
+  as_named,  // neither made nor checked: a redirected folder may be unreachable, and holds nothing to remove then
+};
+
+// Error: known_folder_not_found, naming the folder.
+[[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder,
+                                                            FolderLookup lookup = FolderLookup::create);
 
 // Every folder of the shell and the system the user's account has (Desktop,
 // Documents, the profile, the application-data roots, the Start menu folders,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/path_key.h"
 #include "e2e_support.h"
 
 namespace ks::test {
@@ -166,6 +167,98 @@ TEST_F(HostileFolders, UninstallerCopyWaitsForTheSetupHoldingTheLock) {
   EXPECT_EQ(exit_code(first.get()), 0u);
   EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(uninstall_key); }, 60s));
   EXPECT_TRUE(wait_until([&] { return !fs::exists(temporary_copy_of(first.get())); }, 60s));
+}
+
+// The current folder of another process, read from its process parameters.
+std::optional<std::wstring> current_folder_of(HANDLE process) {
+  using QueryInformation = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryInformation>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  struct {
+    void* reserved1;
+    std::uint8_t* peb;
+    void* reserved2[4];
+  } basic{};
+  if (!query || query(process, 0, &basic, sizeof basic, nullptr) != 0) return std::nullopt;
+  const auto read = [&](const void* at, void* into, size_t size) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(process, at, into, size, &got) && got == size;
+  };
+  std::uint8_t* parameters = nullptr;  // PEB.ProcessParameters
+  if (!read(basic.peb + 0x20, &parameters, sizeof parameters) || !parameters) return std::nullopt;
+  struct {
+    USHORT length;
+    USHORT maximum;
+    wchar_t* buffer;
+  } dos_path{};  // ProcessParameters.CurrentDirectory.DosPath
+  if (!read(parameters + 0x38, &dos_path, sizeof dos_path)) return std::nullopt;
+  std::wstring folder(dos_path.length / sizeof(wchar_t), L'\0');
+  if (!read(dos_path.buffer, folder.data(), dos_path.length)) return std::nullopt;
+  return folder;
+}
+
+// Started from its own folder (a double-click in Explorer, a script that
+// changed into it), the uninstaller starts its copy in the temporary folder:
+// on Windows a process's current folder cannot be removed. Wine removes it
+// all the same, so the copy's current folder is what is checked.
+TEST_F(HostileFolders, UninstallerCopyStartsInTheTemporaryFolder) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  unique_handle lock(CreateMutexW(nullptr, FALSE, L"Local\\KorvenaZariSetup"));  // keeps the copy waiting
+  ASSERT_TRUE(lock);
+  RunOptions from_its_folder;
+  from_its_folder.working_dir = default_dir;
+  const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}, from_its_folder));
+  const std::wstring copy_name = temporary_copy_of(first.get()).filename().native();
+  unique_handle copy;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+          if (_wcsicmp(entry.szExeFile, copy_name.c_str()) == 0)
+            copy.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
+        return static_cast<bool>(copy);
+      },
+      30s));
+  const auto folder = current_folder_of(copy.get());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(path_key(fs::path(*folder)), path_key(known_folder_temp()));
+  lock.reset();
+  ASSERT_EQ(WaitForSingleObject(first.get(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(first.get()), 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(uninstall_key); }, 60s));
+}
+
+// What earlier runs could not remove (the deferred removal blocked, the
+// machine switched off): copies and web-view folders named with the id of a
+// process that has ended go at the next start; those of a running one stay.
+TEST_F(HostileFolders, LeftoversOfEndedRunsGoAtStartUp) {
+  const auto ended_process = [] {
+    const unique_handle process(start(fixture("ks-echo-args.exe"), {}));
+    WaitForSingleObject(process.get(), 30000);
+    return std::to_string(GetProcessId(process.get()));
+  };
+  const std::string ended = ended_process(), running = std::to_string(GetCurrentProcessId());
+  const fs::path temp = known_folder_temp();
+  const auto copy = [&](const std::string& id) -> fs::path { return join(temp, "korvena-stok-kaldir-" + id + ".exe"); };
+  const auto web_view = [&](const std::string& id) -> fs::path { return join(temp, "korvena-stok-kurulum-" + id); };
+  for (const std::string& id : {ended, running}) {
+    write_text_file(copy(id), "copy");
+    fs::create_directories(web_view(id) / L"EBWebView");
+    write_text_file(web_view(id) / L"EBWebView" / L"Local State", "{}");
+  }
+  const fs::path not_ours = join(temp, "korvena-stok-kaldir-" + ended + "-notlar.exe");
+  write_text_file(not_ours, "someone else's");
+
+  EXPECT_EQ(setup({"/S", "/NS"}).exit_code, 0u);
+  EXPECT_FALSE(fs::exists(copy(ended)));
+  EXPECT_FALSE(fs::exists(web_view(ended)));
+  EXPECT_TRUE(fs::exists(copy(running)));
+  EXPECT_TRUE(fs::exists(web_view(running) / L"EBWebView" / L"Local State"));
+  EXPECT_TRUE(fs::exists(not_ours));
+  std::error_code ignored;
+  for (const fs::path& path : {copy(running), web_view(running), not_ours}) fs::remove_all(path, ignored);
 }
 
 TEST_F(HostileFolders, RelaunchedGivenToAnyOtherFileNeverDeletesIt) {

@@ -1,6 +1,7 @@
 // The real setup executable started as Windows and scripts start it, checked
 // from outside: files, shortcuts, registry values, processes, exit statuses.
 #include "e2e_support.h"
+#include "sys/files.h"
 
 namespace ks::test {
 namespace {
@@ -167,16 +168,36 @@ TEST_F(SilentRuns, RelaunchedCopyUninstallsItselfAndThenGoes) {
   EXPECT_TRUE(wait_until([&] { return !fs::exists(copy); }, 60s));
 }
 
-TEST_F(SilentRuns, UninstallerWithAnUnwritableTemporaryFolderFails) {
+// No copy can be made in the temporary folder (as when a policy blocks
+// programs there, the copy could not start): the uninstaller does the job
+// itself, and its own file and folder go once it has ended.
+TEST_F(SilentRuns, UninstallerWhoseCopyCannotBeMadeUninstallsItself) {
   ASSERT_EQ(setup({"/S"}).exit_code, 0u);
   ScratchDir scratch("ks-e2e");
   RunOptions no_temp;
   for (const wchar_t* name : {L"TMP", L"TEMP"}) no_temp.env[name] = (scratch.path() / L"yok" / L"yok").native();
   const Process run = test::run(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}, no_temp);
   ASSERT_TRUE(run.finished);  // no box with "/S"
-  EXPECT_EQ(run.exit_code, 1u);
-  EXPECT_TRUE(fs::exists(app_in(default_dir)));
-  EXPECT_TRUE(registered_at(default_dir));
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_FALSE(fs::exists(app_in(default_dir)));
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  EXPECT_FALSE(fs::exists(start_menu_lnk));
+  EXPECT_FALSE(fs::exists(desktop_lnk));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir); }, 60s));
+  EXPECT_FALSE(fs::exists(scratch.path() / L"yok"));
+}
+
+// A user file in the folder: the uninstaller that did the job itself leaves
+// the folder with that file, and goes alone.
+TEST_F(SilentRuns, UninstallerThatUninstalledItselfKeepsTheUsersFiles) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  write_text_file(default_dir / L"notlar.txt", "kalsın");
+  RunOptions no_temp;
+  for (const wchar_t* name : {L"TMP", L"TEMP"}) no_temp.env[name] = L"C:\\yok\\yok";
+  EXPECT_EQ(test::run(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}, no_temp).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(uninstaller_path(default_dir)); }, 60s));
+  Sleep(1000);
+  EXPECT_EQ(read_text_file(default_dir / L"notlar.txt"), "kalsın");
 }
 
 TEST_F(SilentRuns, DamagedApplicationFailsAndLeavesThePreviousInstallation) {
@@ -214,12 +235,12 @@ TEST_F(LockedExecutable, ReleasedAfterTwoSecondsIsReplaced) {
   EXPECT_FALSE(fs::exists(temp_exe_path(product, default_dir)));
 }
 
-TEST_F(LockedExecutable, HeldBeyondEightSecondsFailsAndLeavesThePreviousOne) {
+TEST_F(LockedExecutable, HeldBeyondTheWaitFailsAndLeavesThePreviousOne) {
   {
-    HeldFile held(app_in(default_dir), 12000ms);
+    HeldFile held(app_in(default_dir), 40000ms);
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(setup({"/S"}).exit_code, 1u);
-    EXPECT_GE(elapsed_since(began), 8s);
+    EXPECT_GE(elapsed_since(began), kHeldFileWait);
   }
   EXPECT_TRUE(wait_until([&] { return !read_bytes(app_in(default_dir)).empty(); }, 30s));
   EXPECT_EQ(read_bytes(app_in(default_dir)), previous);

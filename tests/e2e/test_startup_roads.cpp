@@ -53,10 +53,10 @@ TEST_F(StartupRoads, LockHeldBeyondTheSilentRunsLimit) {
   const unique_handle install(start(setup_exe(), {"/S"}));
   const unique_handle uninstall(start(uninstaller_path(installed), {"/UNINSTALL", "/S"}));
   for (HANDLE process : {install.get(), uninstall.get()}) {
-    ASSERT_EQ(WaitForSingleObject(process, 150000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(process, 240000), WAIT_OBJECT_0);
     EXPECT_EQ(exit_code(process), 1u);
   }
-  EXPECT_GE(elapsed_since(began), 60s);
+  EXPECT_GE(elapsed_since(began), 120s);
   EXPECT_FALSE(fs::exists(default_dir));
   EXPECT_TRUE(fs::exists(join(installed, product.exe)));
   EXPECT_TRUE(registered_at(installed));

@@ -78,7 +78,7 @@ TEST(Demo, InstallEventsWalkTheStepList) {
     if (order.empty() || order.back() != step) order.push_back(step);
     ++counts[step];
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"prepare", "files", "shortcuts", "registry"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"prepare", "files", "registry", "shortcuts"}));
   EXPECT_EQ(counts["prepare"], 7);
   EXPECT_EQ(counts["files"], 7 + 6 + 7);
   EXPECT_EQ(counts["shortcuts"], 7);
@@ -86,7 +86,7 @@ TEST(Demo, InstallEventsWalkTheStepList) {
   EXPECT_EQ(demo::install_step(6), "prepare");
   EXPECT_EQ(demo::install_step(19), "files");
   EXPECT_EQ(demo::install_step(20), "files");  // position 3 starts exactly at 0.5
-  EXPECT_EQ(demo::install_step(40), "registry");
+  EXPECT_EQ(demo::install_step(40), "shortcuts");
   EXPECT_EQ(demo::event_value(0), 0.0);
   EXPECT_EQ(demo::event_value(40), 1.0);
 }

@@ -85,16 +85,19 @@ struct ProgressLog {
 };
 
 // Another process holds the file open with no sharing for `hold`, from the
-// moment the constructor returns.
+// moment the constructor returns; it works in `working_dir` when one is given.
 class HeldFile {
  public:
-  HeldFile(const std::filesystem::path& path, std::chrono::milliseconds hold) {
+  HeldFile(const std::filesystem::path& path, std::chrono::milliseconds hold,
+           const std::filesystem::path& working_dir = {}) {
     static int counter = 0;
     const std::string event_name =
         "Local\\ks-file-held-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     const unique_handle held(CreateEventW(nullptr, TRUE, FALSE, to_wide(event_name).c_str()));
+    RunOptions options;
+    options.working_dir = working_dir;
     process_.reset(
-        start(fixture("ks-file-locker.exe"), {display(path), std::to_string(hold.count()), event_name}));
+        start(fixture("ks-file-locker.exe"), {display(path), std::to_string(hold.count()), event_name}, options));
     if (!held || !process_) {
       ADD_FAILURE() << "ks-file-locker did not start";
       return;

@@ -45,7 +45,7 @@ void expect_simulated_install(const Reply& reply) {
   EXPECT_EQ(count(steps, "shortcuts"), 7);
   EXPECT_EQ(count(steps, "registry"), 7);
   EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end(), [](const std::string& a, const std::string& b) {
-    const std::vector<std::string> order = {"prepare", "files", "shortcuts", "registry"};
+    const std::vector<std::string> order = {"prepare", "files", "registry", "shortcuts"};
     return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
   }));
   expect_values_step_by_fortieths(reply);
@@ -109,7 +109,7 @@ TEST(DemoJobs, InstallSimulatesFortyOneEvents) {
   const auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(reply.answer, (Json{{"id", 1}, {"ok", nullptr}}));
   expect_simulated_install(reply);
-  EXPECT_EQ(reply.steps().back(), "registry");
+  EXPECT_EQ(reply.steps().back(), "shortcuts");
   EXPECT_GE(elapsed, std::chrono::milliseconds(40 * 45));  // 45 ms after each event
 }
 

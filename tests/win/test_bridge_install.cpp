@@ -47,7 +47,7 @@ void expect_install_events(const Reply& reply, bool closing = false) {
   }
   EXPECT_GT(at, first_chunk) << "no unpacking progress";
   const std::vector<std::pair<std::string, double>> tail = {
-      {"files", 0.9}, {"shortcuts", 0.92}, {"registry", 0.96}, {"done", 1.0}};
+      {"files", 0.9}, {"registry", 0.92}, {"shortcuts", 0.96}, {"done", 1.0}};
   EXPECT_EQ(std::vector(events.begin() + static_cast<long>(at), events.end()), tail);
 }
 

@@ -263,13 +263,13 @@ TEST_F(Replace, TargetReleasedAfterTwoSecondsIsReplacedOnALaterAttempt) {
   EXPECT_FALSE(path_exists(source()));
 }
 
-TEST_F(Replace, TargetHeldBeyondEightSecondsFailsKeepingItAndDroppingTheSource) {
+TEST_F(Replace, TargetHeldBeyondTheWaitFailsKeepingItAndDroppingTheSource) {
   std::optional<HeldFile> held;
-  held.emplace(target(), 20000ms);
+  held.emplace(target(), 40000ms);
   const auto start = std::chrono::steady_clock::now();
   const auto result = replace_with_retry(source(), target());
   ASSERT_FALSE(result);
-  EXPECT_GE(elapsed_since(start), 7900ms);
+  EXPECT_GE(elapsed_since(start), kHeldFileWait - 100ms);
   const auto text = [&](DWORD code) {
     return display(target()) + " yazılamadı (" + os_error_text(code) + "). Uygulama açıksa kapatıp tekrar deneyin.";
   };

@@ -49,12 +49,13 @@ TEST_F(Install, FreshInstallPlacesEverythingAndReportsTheExactSteps) {
   EXPECT_EQ(installed->version, product.version);
   EXPECT_TRUE(installed->desktop);
 
-  EXPECT_EQ(log.steps(), (std::vector<std::string>{"prepare", "files", "shortcuts", "registry", "done"}));
+  // The entry before the shortcuts: a refused shortcut leaves an installation Windows' list can remove.
+  EXPECT_EQ(log.steps(), (std::vector<std::string>{"prepare", "files", "registry", "shortcuts", "done"}));
   ASSERT_GE(log.reports.size(), 6u);
   EXPECT_EQ(log.reports.front(), (std::pair<std::string, double>("prepare", 0.02)));
   const std::vector<std::pair<std::string, double>> tail(log.reports.end() - 4, log.reports.end());
   EXPECT_EQ(tail, (std::vector<std::pair<std::string, double>>{
-                      {"files", 0.9}, {"shortcuts", 0.92}, {"registry", 0.96}, {"done", 1.0}}));
+                      {"files", 0.9}, {"registry", 0.92}, {"shortcuts", 0.96}, {"done", 1.0}}));
   for (std::size_t i = 1; i + 4 < log.reports.size(); ++i) {
     EXPECT_GT(log.reports[i].second, 0.04);
     EXPECT_LE(log.reports[i].second, 0.86);
@@ -155,6 +156,106 @@ TEST_F(Install, RegistryFailureKeepsTheFilesAndReportsNoDone) {
   EXPECT_TRUE(is_file(app_exe_path(product, dir)));
   EXPECT_TRUE(is_file(uninstaller_path(dir)));
   EXPECT_EQ(log.steps(), (std::vector<std::string>{"prepare", "files", "registry"}));
+}
+
+// What a scanner does on real Windows, imitated by another process holding
+// the file: a leftover it is still reading, the executable it checks, for
+// longer than the old wait of 8 s. Each is waited for, none fails the install.
+TEST_F(Install, FilesHeldByAnotherProgramAreWaitedFor) {
+  ASSERT_TRUE(perform_install(payload, {dir, false, false}, sample_app(), ignore_progress));
+  const struct {
+    const char* what;
+    Path path;
+    std::chrono::milliseconds hold;
+  } cases[] = {
+      {"the unpacking's leftover", temp_exe_path(product, dir), 3000ms},
+      {"the uninstaller's leftover", temp_uninstaller_path(dir), 3000ms},
+      {"the executable", app_exe_path(product, dir), 10000ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!is_file(c.path)) write_text_file(c.path, "held");
+    write_text_file(uninstaller_path(dir), "an older uninstaller");
+    {
+      const HeldFile held(c.path, c.hold);
+      const auto result = perform_install(payload, {dir, false, false}, setup_exe(), ignore_progress);
+      EXPECT_TRUE(result) << result.error();
+    }
+    EXPECT_EQ(read_bytes(app_exe_path(product, dir)), read_bytes(sample_app()));
+    EXPECT_EQ(read_bytes(uninstaller_path(dir)), read_bytes(setup_exe()));
+    EXPECT_FALSE(path_exists(temp_exe_path(product, dir)));
+    EXPECT_FALSE(path_exists(temp_uninstaller_path(dir)));
+  }
+}
+
+// A scanner that quarantines the executable right after it was renamed into
+// place (imitated at the progress report that follows): no entry is written
+// for an installation that is not there.
+TEST_F(Install, ExecutableGoneOrChangedAfterItsRenameFailsBeforeTheEntry) {
+  const struct {
+    const char* what;
+    void (*act)(const Path&);
+    const char* detail;
+  } cases[] = {
+      {"deleted", [](const Path& exe) { DeleteFileW(exe.c_str()); }, nullptr},
+      {"emptied", [](const Path& exe) { write_text_file(exe, ""); }, "boyutu 0 bayt, olması gereken "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Path exe = app_exe_path(product, dir);
+    ProgressLog log;
+    ProgressSink sink = [&](std::string_view step, double value) {
+      if (step == "files" && value == 0.9) c.act(exe);
+      log.sink()(step, value);
+    };
+    const auto result = perform_install(payload, {dir, true, true}, setup_exe(), sink);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with(display(exe) + " yerleştirildikten sonra okunamadı (")) << result.error();
+    EXPECT_TRUE(result.error().ends_with("). Bir güvenlik programı dosyayı karantinaya almış olabilir."))
+        << result.error();
+    if (c.detail) EXPECT_NE(result.error().find(c.detail), std::string::npos) << result.error();
+    EXPECT_FALSE(reg_key_exists(uninstall_key_path(product)));
+    EXPECT_FALSE(path_exists(start_menu()));
+    EXPECT_NE(log.steps().back(), "done");
+  }
+}
+
+// The shell refuses the desktop shortcut (controlled folder access on real
+// Windows; here a folder stands where the shortcut would go): the run fails,
+// but the installation has its entry and Windows' list can remove it.
+TEST_F(Install, RefusedShortcutLeavesAnInstallationWindowsListCanRemove) {
+  std::filesystem::create_directories(desktop());
+  const auto result = perform_install(payload, {dir, true, true}, setup_exe(), ignore_progress);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Kısayol oluşturulamadı (" + display(desktop()) + "): ")) << result.error();
+  EXPECT_TRUE(is_file(app_exe_path(product, dir)));
+  EXPECT_EQ(reg_string(uninstall_key_path(product), L"UninstallString"),
+            L"\"" + uninstaller_path(dir).native() + L"\" /UNINSTALL");
+  std::filesystem::remove(desktop());
+}
+
+// The setup downloaded from the web carries the zone it came from in a named
+// stream; neither the uninstaller nor its temporary copy may inherit it, or
+// Windows asks before every uninstall.
+TEST(CopyWithoutStreams, TakesTheContentsAndNoNamedStream) {
+  ScratchDir scratch("ks-copy");
+  const Path source = join(scratch.path(), "indirilen-kurulum.exe");
+  const Path target = join(scratch.path(), "uninstall.exe.yeni");
+  write_text_file(source, "setup bytes");
+  write_text_file(target, "an older, longer leftover of an interrupted run");
+  const Path zone = Path(source.native() + L":Zone.Identifier");
+  const bool streams_kept = [&] {
+    const unique_handle stream = own_handle(
+        CreateFileW(zone.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!stream) return false;
+    DWORD written = 0;
+    return WriteFile(stream.get(), "[ZoneTransfer]\r\nZoneId=3\r\n", 26, &written, nullptr) == TRUE;
+  }();
+  ASSERT_TRUE(copy_file_with_retry(source, target));
+  EXPECT_EQ(read_text_file(target), "setup bytes");
+  if (!streams_kept) GTEST_SKIP() << "this Wine prefix keeps no named streams: the copy's streams cannot be seen";
+  EXPECT_TRUE(path_exists(zone));
+  EXPECT_FALSE(path_exists(Path(target.native() + L":Zone.Identifier")));
 }
 
 TEST(SameFile, ComparesWhatTheSystemResolvesNotTheSpelling) {

@@ -64,6 +64,27 @@ TEST_F(RunningApp, FoundByPathKeyOnlyInItsOwnFolder) {
   EXPECT_TRUE(close_running_app(L"C:\\", 5));
 }
 
+// The same file under another name: here the installed copy started through
+// Wine's drive of the host's root instead of its C: path.
+TEST_F(RunningApp, FoundByFileIdentityThroughAnotherDriveLetter) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  ASSERT_TRUE(unix_name);
+  char* host = unix_name(installed.c_str());
+  ASSERT_TRUE(host);
+  const fs::path through_z = test::wine_path(host);
+  HeapFree(GetProcessHeap(), 0, host);
+  ASSERT_NE(through_z.native().substr(0, 2), installed.native().substr(0, 2));
+  ASSERT_TRUE(fs::exists(through_z)) << display(through_z);
+
+  const DWORD pid = GetProcessId(launch(through_z));
+  EXPECT_EQ(find_running_app(installed), std::vector<std::uint32_t>{pid});
+  EXPECT_TRUE(find_running_app(elsewhere).empty());  // the namesake elsewhere is still another file
+  EXPECT_TRUE(close_running_app(installed, 5));
+  EXPECT_TRUE(find_running_app(through_z).empty());
+}
+
 TEST_F(RunningApp, ClosesPolitelyAndLeavesTheNamesakeAlone) {
   HANDLE first = launch(installed);
   HANDLE second = launch(installed);

@@ -8,6 +8,10 @@
 #include "sys/files.h"
 #include "sys/registry.h"
 
+#include <memory>
+#include <optional>
+#include <thread>
+
 namespace ks::test {
 namespace {
 
@@ -179,26 +183,117 @@ TEST_F(Uninstall, ExecutableReleasedAfterThreeSecondsIsDeleted) {
   EXPECT_FALSE(path_exists(dir));
 }
 
-TEST_F(Uninstall, ExecutableHeldBeyondEightSecondsStopsBeforeTheRegistry) {
+// A scanner holds a shortcut the uninstall must delete, for longer than the
+// old wait of 8 s: it is waited for like the executable, not passed over.
+TEST_F(Uninstall, ShortcutHeldForSecondsIsWaitedFor) {
   install(true);
-  const Path exe = app_exe_path(product, dir);
-  std::optional<HeldFile> held;
-  held.emplace(exe, 20000ms);
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = perform_uninstall(product, dir, false, setup_exe(), ignore_progress);
-  ASSERT_FALSE(result);
-  EXPECT_GE(elapsed_since(start), 7900ms);
-  const auto text = [&](DWORD code) { return display(exe) + " silinemedi (" + os_error_text(code) + ")."; };
-  EXPECT_TRUE(result.error() == text(ERROR_SHARING_VIOLATION) || result.error() == text(ERROR_ACCESS_DENIED))
-      << result.error();
-  held.reset();
-  // The shortcuts are gone; the rest stays listed, so a later uninstall finishes the work.
-  EXPECT_FALSE(path_exists(start_menu_shortcut_path(product).value()));
-  EXPECT_TRUE(is_file(exe));
-  EXPECT_TRUE(is_file(uninstaller_path(dir)));
-  EXPECT_TRUE(read_installed(product));
-  ASSERT_TRUE(perform_uninstall(product, dir, false, setup_exe(), ignore_progress));
+  const Path start_menu = start_menu_shortcut_path(product).value();
+  {
+    const HeldFile held(start_menu, 10000ms);
+    const auto result = perform_uninstall(product, dir, false, setup_exe(), ignore_progress);
+    ASSERT_TRUE(result) << result.error();
+  }
+  EXPECT_FALSE(path_exists(start_menu));
   EXPECT_FALSE(path_exists(dir));
+  EXPECT_FALSE(registry_entry_exists());
+}
+
+// A program working in the emptied install folder (its current folder):
+// the folder is waited for, and the uninstall is complete only once it went.
+TEST_F(Uninstall, FolderAProgramWorksInIsWaitedFor) {
+  install(false);
+  const Path elsewhere = join(scratch.path(), "başka.txt");
+  write_text_file(elsewhere, "x");
+  {
+    const HeldFile working_in_it(elsewhere, 3000ms, dir);
+    const auto result = perform_uninstall(product, dir, false, setup_exe(), ignore_progress);
+    ASSERT_TRUE(result) << result.error();
+  }
+  EXPECT_FALSE(path_exists(dir));
+  EXPECT_FALSE(registry_entry_exists());
+}
+
+// Held past the wait: each case on a thread of its own, so the waits overlap.
+TEST(UninstallHeldBeyondTheWait, FailsAndLeavesWhatWindowsListCanStillRemove) {
+  LoadedPayload sample("sample.ksp");
+  struct Case {
+    std::string tag;
+    Path (*held)(const Product&, const Path&);
+    std::string result;
+    Payload payload;
+    std::optional<ScratchDir> scratch;
+    Path dir;
+  };
+  std::vector<Case> cases;
+  cases.reserve(3);
+  cases.push_back({"Executable", [](const Product& p, const Path& d) { return app_exe_path(p, d); }, {}, {}, {}, {}});
+  cases.push_back({"Shortcut", [](const Product& p, const Path&) { return start_menu_shortcut_path(p).value(); }, {}, {}, {}, {}});
+  // A program working in the folder: its current folder, with a file held elsewhere.
+  cases.push_back({"Folder", [](const Product&, const Path& d) { return d; }, {}, {}, {}, {}});
+  std::vector<std::unique_ptr<ProductCleanup>> cleanups;
+  for (Case& c : cases) {
+    c.payload = sample.payload;
+    c.payload.product = unique_product(sample.payload.product, "Beyond" + c.tag);
+    cleanups.push_back(std::make_unique<ProductCleanup>(c.payload.product));
+    c.scratch.emplace("ks-beyond");
+    c.dir = join(c.scratch->path(), "Korvena Reza");
+    ASSERT_TRUE(perform_install(c.payload, {c.dir, true, true}, setup_exe(), ignore_progress));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (Case& c : cases) {
+    threads.emplace_back([&c] {
+      const bool folder = c.tag == "Folder";
+      const Path elsewhere = join(c.scratch->path(), "başka.txt");
+      if (folder) write_text_file(elsewhere, "x");
+      const HeldFile held(folder ? elsewhere : c.held(c.payload.product, c.dir), 40000ms, folder ? c.dir : Path());
+      c.result = failure_of(perform_uninstall(c.payload.product, c.dir, false, setup_exe(), ignore_progress));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_GE(elapsed_since(start), kHeldFileWait - 100ms);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Product& product = c.payload.product;
+    const Path held = c.held(product, c.dir);
+    const auto text = [&](DWORD code) { return display(held) + " silinemedi (" + os_error_text(code) + ")."; };
+    EXPECT_TRUE(c.result == text(ERROR_SHARING_VIOLATION) || c.result == text(ERROR_ACCESS_DENIED)) << c.result;
+    if (c.tag == "Folder") {
+      // All else is gone, the entry too: an entry naming an uninstaller that
+      // was removed could never be started from Windows' list.
+      EXPECT_FALSE(path_exists(app_exe_path(product, c.dir)));
+      EXPECT_FALSE(reg_key_exists(uninstall_key_path(product)));
+      continue;
+    }
+    // Stopped before the registry: the installation stays listed, with its
+    // uninstaller, and a later uninstall finishes the work.
+    EXPECT_TRUE(is_file(app_exe_path(product, c.dir)));
+    EXPECT_TRUE(is_file(uninstaller_path(c.dir)));
+    EXPECT_TRUE(read_installed(product));
+    const auto again = perform_uninstall(product, c.dir, false, setup_exe(), ignore_progress);
+    EXPECT_TRUE(again) << failure_of(again);
+    EXPECT_FALSE(path_exists(c.dir));
+  }
+}
+
+// A Desktop redirected to a share that is offline: nothing to remove there,
+// and the uninstall goes on.
+TEST_F(Uninstall, DesktopOnADriveThatDoesNotExistIsPassedOver) {
+  install(false);
+  const std::wstring folders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  const auto saved = reg_string(folders, L"Desktop");
+  const auto set_desktop = [&](const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, folders.c_str(), L"Desktop", REG_EXPAND_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  };
+  set_desktop(L"Q:\\Paylaşım\\Masaüstü");
+  const auto result = perform_uninstall(product, dir, false, setup_exe(), ignore_progress);
+  if (saved) set_desktop(*saved);
+  else RegDeleteKeyValueW(HKEY_CURRENT_USER, folders.c_str(), L"Desktop");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_FALSE(path_exists(dir));
+  EXPECT_FALSE(registry_entry_exists());
 }
 
 TEST_F(Uninstall, RunFromTheInstalledUninstallerLeavesOnlyThatFileAndItsFolder) {

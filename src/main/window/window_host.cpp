@@ -14,6 +14,7 @@
 #include "main/backend/setup_state.h"
 #include "main/window/folder_dialog.h"
 #include "main/window/page_window.h"
+#include "ops/leftovers.h"
 #include "ops/locations.h"
 #include "sys/handle.h"
 #include "sys/process.h"
@@ -42,6 +43,7 @@ void exit_cleanup(const SetupState& state, const ProductNames& names) {
     if (auto copy = running_temporary_uninstaller_copy(names)) files.push_back(*copy);
   }
   schedule_self_removal(state.webview_data_dir(), files);
+  if (state.payload()) remove_uninstaller_left_in_place(state.switches(), state.product());
 }
 
 }  // namespace
