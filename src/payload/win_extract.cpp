@@ -14,6 +14,7 @@
 #include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/sha256.h"
 #include "sys/wide.h"
 
@@ -241,8 +242,13 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
   const auto digest = sha->finish();
   if (!digest) return at_temp(digest.error());
-  if (written != product.size || !equals_ignoring_ascii_case(to_hex(*digest), product.sha256))
+  const std::string found = std::to_string(written) + " bytes, SHA-256 " + to_hex(*digest);
+  if (written != product.size || !equals_ignoring_ascii_case(to_hex(*digest), product.sha256)) {
+    log_event("unpacked " + temp_name + ": " + found + ", but the manifest says " + std::to_string(product.size) +
+              " bytes, SHA-256 " + product.sha256);
     return std::unexpected(incomplete_download());
+  }
+  log_event("unpacked " + temp_name + ": " + found + ", as the manifest says");
   return {};
 }
 
@@ -254,7 +260,7 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   // scanner still holds is waited for.
   auto opened = open_file_with_retry(temp_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      CREATE_ALWAYS);
-  if (!opened) return std::unexpected(path_error(display(temp_path), opened.error()));
+  if (!opened) return std::unexpected(path_error(display(temp_path), shown_text(opened.error())));
   unique_handle file = std::move(*opened);
 
   auto result = write_verified(payload, file.get(), display(temp_path), progress);

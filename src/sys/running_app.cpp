@@ -11,6 +11,8 @@
 #include "core/texts.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
+#include "sys/wide.h"
 
 namespace ks {
 namespace {
@@ -82,12 +84,18 @@ std::expected<void, std::string> close_running_app(const Path& exe, unsigned lim
     const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
     const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
     if (WaitForSingleObject(process.get(), wait) != WAIT_OBJECT_0) {
+      log_event("process " + std::to_string(pid) + " did not close in time: terminated");
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), 5000);
+    } else {
+      log_event("process " + std::to_string(pid) + " closed on request");
     }
   }
 
-  if (!find_running_app(exe).empty()) return std::unexpected(app_not_closed());
+  if (!find_running_app(exe).empty()) {
+    log_event("the application still runs after closing: " + display(exe));
+    return std::unexpected(app_not_closed());
+  }
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/process.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -51,7 +52,9 @@ std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup l
   if (auto found = known_folder_path(*entry.id, flags)) return *found;
   const auto hr = static_cast<HRESULT>(GetLastError());
   const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
-  return std::unexpected(known_folder_not_found(expected ? display(*expected) : entry.name, hresult_text(hr)));
+  const Failure failure{Action::find_known_folder, expected ? display(*expected) : entry.name, hresult_cause(hr)};
+  log_event("known folder not found: " + log_text(failure));
+  return std::unexpected(user_text(failure));
 }
 
 std::vector<Path> shell_folders() {

@@ -14,6 +14,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -47,7 +48,7 @@ std::expected<void, std::string> write_shortcut(const Path& shortcut,
   // Declared first so that it is undone last, after every interface is released.
   const ComApartment apartment;
   const auto failed = [&](HRESULT hr) -> std::expected<void, std::string> {
-    return std::unexpected(cannot_create_shortcut(display(shortcut), hresult_text(hr)));
+    return std::unexpected(shown_failure(Failure{Action::create_shortcut, display(shortcut), hresult_cause(hr)}));
   };
 
   // A failure here shows up as the save's own error below.
