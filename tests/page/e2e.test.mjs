@@ -336,7 +336,7 @@ test('demo "error" in Turkish: the simulated progress, the demo error, retry, cl
   assert.equal(await text(page, 'eDetail'), message);
   const events = await s.progress();
   assert.equal(events.length, 41);
-  assert.deepEqual(events.at(-1), { step: 'registry', value: 1 });
+  assert.deepEqual(events.at(-1), { step: 'shortcuts', value: 1 });
   await shot(page, 'e2e-demo-error-tr');
 
   await page.click('#retry');
