@@ -1,26 +1,17 @@
 #include "core/failure.h"
 
-#include <cstdio>
-
+#include "core/log_part.h"
 #include "core/texts.h"
 
 namespace ks {
-namespace {
-
-std::string hex_code(std::uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
-  return text;
-}
-
-}  // namespace
 
 std::string shown_text(const SystemCause& cause) {
   switch (cause.kind) {
     case SystemCause::Kind::win32:
-      return cause.message + " (os error " + std::to_string(cause.code) + ")";
+      return join_log_parts({cause.message, " (os error ", cause.code, ")"});
     case SystemCause::Kind::hresult:
-      return cause.message.empty() ? hex_code(cause.code) : cause.message + " (" + hex_code(cause.code) + ")";
+      if (cause.message.empty()) return join_log_parts({LogPart::hex(cause.code)});
+      return join_log_parts({cause.message, " (", LogPart::hex(cause.code), ")"});
     case SystemCause::Kind::none:
       break;
   }
@@ -29,18 +20,12 @@ std::string shown_text(const SystemCause& cause) {
 
 std::string log_text(const SystemCause& cause) {
   const std::string& message = cause.english_message.empty() ? cause.message : cause.english_message;
-  std::string head;
-  switch (cause.kind) {
-    case SystemCause::Kind::win32:
-      head = "Windows error " + std::to_string(cause.code) + " (" + hex_code(cause.code) + ")";
-      break;
-    case SystemCause::Kind::hresult:
-      head = "HRESULT " + hex_code(cause.code);
-      break;
-    case SystemCause::Kind::none:
-      return message;
-  }
-  return message.empty() ? head : head + ": " + message;
+  if (cause.kind == SystemCause::Kind::none) return message;
+  const char* separator = message.empty() ? "" : ": ";
+  if (cause.kind == SystemCause::Kind::win32)
+    return join_log_parts(
+        {"Windows error ", cause.code, " (", LogPart::hex(cause.code), ")", separator, message});
+  return join_log_parts({"HRESULT ", LogPart::hex(cause.code), separator, message});
 }
 
 std::string user_text(const Failure& failure) {
@@ -70,7 +55,7 @@ std::string log_text(const Failure& failure) {
     case Action::write_registry: doing = "could not write the registry value "; break;
     case Action::find_known_folder: doing = "could not find the known folder "; break;
   }
-  return doing + failure.subject + ": " + log_text(failure.cause);
+  return join_log_parts({doing, failure.subject, ": ", log_text(failure.cause)});
 }
 
 }  // namespace ks

@@ -2,18 +2,9 @@
 
 #include <cstdio>
 
-#include "core/text.h"
+#include "core/log_part.h"
 
 namespace ks {
-namespace {
-
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string path_text(const Path& path) {
-  return to_utf8(std::u16string(path.native().begin(), path.native().end()));
-}
-
-}  // namespace
 
 std::string log_line(std::chrono::milliseconds since_start, std::string_view event) {
   const long long ms = since_start.count() < 0 ? 0 : since_start.count();
@@ -29,9 +20,9 @@ std::string log_line(std::chrono::milliseconds since_start, std::string_view eve
 
 std::string describe_switches(const Switches& switches) {
   std::string text;
-  const auto add = [&](std::string_view part) {
+  const auto add = [&](std::initializer_list<LogPart> parts) {
     if (!text.empty()) text += ' ';
-    text += part;
+    for (const LogPart& part : parts) part.append_to(text);
   };
   const std::pair<bool, const char*> flags[] = {
       {switches.silent, "/S"},          {switches.passive, "/P"},     {switches.update, "/UPDATE"},
@@ -39,12 +30,15 @@ std::string describe_switches(const Switches& switches) {
       {switches.relaunched, "/RELAUNCHED"}, {switches.help, "/?"},
   };
   for (const auto& [set, name] : flags)
-    if (set) add(name);
-  if (switches.log) add(switches.log_file ? "/LOG=" + quoted(path_text(*switches.log_file)) : "/LOG");
-  if (switches.dir) add("/D=" + quoted(path_text(*switches.dir)));
+    if (set) add({name});
+  if (switches.log_file)
+    add({"/LOG=\"", *switches.log_file, "\""});
+  else if (switches.log)
+    add({"/LOG"});
+  if (switches.dir) add({"/D=\"", *switches.dir, "\""});
   if (!switches.app_args.empty()) {
-    add("/ARGS");
-    for (const std::string& arg : switches.app_args) add(quoted(arg));
+    add({"/ARGS"});
+    for (const std::string& arg : switches.app_args) add({"\"", arg, "\""});
   }
   return text.empty() ? "(no switches)" : text;
 }
@@ -58,7 +52,7 @@ std::string describe_exit_status(ExitStatus status) {
     case ExitStatus::runtime_missing: meaning = "the WebView2 runtime is missing"; break;
     case ExitStatus::window_failed: meaning = "the window could not be opened"; break;
   }
-  return std::to_string(static_cast<int>(status)) + " (" + meaning + ")";
+  return join_log_parts({static_cast<int>(status), " (", meaning, ")"});
 }
 
 std::string format_local_time(const LocalTime& t) {

@@ -33,7 +33,7 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
     log_event("nothing is installed: nothing to uninstall");
     return ExitStatus::ok;
   }
-  log_event("install folder: " + display(*install_dir));
+  log_event("install folder: ", *install_dir);
 
   const auto temp = temporary_folder();
   if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
@@ -65,8 +65,7 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
   if (!started) return not_started(started.error());
-  log_event("uninstall handed to the temporary copy " + display(copy) + ", process " +
-            std::to_string(GetProcessId(started->process.get())));
+  log_event("uninstall handed to the temporary copy ", copy, ", process ", GetProcessId(started->process.get()));
 
   // The copy's own wait for the lock is bounded; this one only guards against a copy that hangs.
   const HANDLE waits[] = {handover.get(), started->process.get()};
@@ -79,8 +78,10 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   DWORD code = 1;
   if (woke == WAIT_OBJECT_0 + 1 && GetExitCodeProcess(started->process.get(), &code) && code == 0)
     return ExitStatus::ok;
-  log_event(woke == WAIT_OBJECT_0 + 1 ? "the copy ended with status " + std::to_string(code) + " before taking over"
-                                      : std::string("the copy did not take over in time"));
+  if (woke == WAIT_OBJECT_0 + 1)
+    log_event("the copy ended with status ", code, " before taking over");
+  else
+    log_event("the copy did not take over in time");
   // The copy failed (and said so itself, unless silent) or never took over.
   return ExitStatus::failed;
 }

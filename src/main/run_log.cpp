@@ -23,7 +23,7 @@ LocalTime local_now() {
 }
 
 // The version the system really is: GetVersionEx answers what the manifest lists.
-std::string windows_version() {
+void log_language_and_windows(Language lang) {
   using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");  // in every process, from the system folder
   const auto get_version = ntdll ? reinterpret_cast<RtlGetVersion>(
@@ -31,9 +31,9 @@ std::string windows_version() {
                                  : nullptr;
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof info;
-  if (!get_version || get_version(&info) != 0) return "unknown";
-  return std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
-         std::to_string(info.dwBuildNumber);
+  if (!get_version || get_version(&info) != 0) return log_event("language: ", language_code(lang), "; Windows unknown");
+  log_event("language: ", language_code(lang), "; Windows ", info.dwMajorVersion, ".", info.dwMinorVersion, ".",
+            info.dwBuildNumber);
 }
 
 std::string product_name_for_files(const std::optional<Payload>& payload, Language lang) {
@@ -74,19 +74,18 @@ bool takes_a_place_of_the_setup(const Path& log, const Switches& switches, const
 }
 
 void write_header(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
-  std::string setup = "setup " KS_VERSION;
-  if (auto exe = running_executable_path()) setup += " (" + display(*exe) + ")";
-  log_event("==== " + setup + ", started " + format_local_time(local_now()) + " local time, process " +
-            std::to_string(GetCurrentProcessId()));
+  const auto exe = running_executable_path();
+  log_event("==== setup " KS_VERSION " (", exe ? *exe : Path(L"?"), "), started ", format_local_time(local_now()),
+            " local time, process ", GetCurrentProcessId());
   if (payload) {
     const Product& product = payload->product;
-    log_event("product: " + product.name + " " + product.version + " (" + product.identifier + ", " + product.exe +
-              ", " + std::to_string(product.size) + " bytes, SHA-256 " + product.sha256 + ")");
+    log_event("product: ", product.name, " ", product.version, " (", product.identifier, ", ", product.exe, ", ",
+              product.size, " bytes, SHA-256 ", product.sha256, ")");
   } else {
     log_event("product: none (a setup without payload: nothing is installed)");
   }
-  log_event("command line: " + describe_switches(switches));
-  log_event("language: " + std::string(language_code(lang)) + "; Windows " + windows_version());
+  log_event("command line: ", describe_switches(switches));
+  log_language_and_windows(lang);
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ bool start_run_log(Switches& switches, const std::optional<Payload>& payload, La
 }
 
 ExitStatus log_exit_status(ExitStatus status) {
-  log_event("exit status " + describe_exit_status(status));
+  log_event("exit status ", describe_exit_status(status));
   return status;
 }
 

@@ -23,14 +23,16 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
 
   const auto resolved = resolve_install_dir(switches.dir, product);
   if (!resolved) {
-    log_event("failed: no install folder: " + resolved.error());
+    log_event("failed: no install folder: ", resolved.error());
     return std::unexpected(resolved.error());
   }
-  log_event("install folder: " + display(resolved->dir) +
-            (switches.dir                 ? " (from the command line)"
-             : resolved->installed        ? " (the installed copy's, version " +
-                                                resolved->installed->version.value_or("unknown") + ")"
-                                          : " (the default)"));
+  if (switches.dir)
+    log_event("install folder: ", resolved->dir, " (from the command line)");
+  else if (resolved->installed)
+    log_event("install folder: ", resolved->dir, " (the installed copy's, version ",
+              resolved->installed->version ? *resolved->installed->version : "unknown", ")");
+  else
+    log_event("install folder: ", resolved->dir, " (the default)");
   InstallOptions options{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
   if (resolved->installed) options.desktop = resolved->installed->desktop;
@@ -40,9 +42,10 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
   if (switches.restart) {
     const Path app = app_exe_path(product, resolved->dir);
     auto launched = launch_program(app, switches.app_args);
-    log_event(launched ? "application started: " + display(app) + " with " + std::to_string(switches.app_args.size()) +
-                             " argument(s)"
-                       : "failed: the application could not be started: " + launched.error());
+    if (launched)
+      log_event("application started: ", app, " with ", switches.app_args.size(), " argument(s)");
+    else
+      log_event("failed: the application could not be started: ", launched.error());
     return launched;
   }
   return {};

@@ -56,14 +56,16 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
   auto lock = take_named_lock(to_wide(names.instance_lock).c_str(), wait);
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
   if (!lock) {
-    log_event(switches.silent ? "another setup still runs after " + std::to_string(waited.count() / 1000) +
-                                    " s of waiting: nothing was done"
-                              : std::string("another setup runs: this one gives way to it"));
+    if (switches.silent)
+      log_event("another setup still runs after ", waited.count() / 1000, " s of waiting: nothing was done");
+    else
+      log_event("another setup runs: this one gives way to it");
     return switches.silent ? ExitStatus::failed : ExitStatus::ok;
   }
-  log_event(waited.count() < 250 ? std::string("single-instance lock taken at once")
-                                 : "single-instance lock taken after waiting " + std::to_string(waited.count()) +
-                                       " ms for another setup");
+  if (waited.count() < 250)
+    log_event("single-instance lock taken at once");
+  else
+    log_event("single-instance lock taken after waiting ", waited.count(), " ms for another setup");
   // Held until the process ends; the system releases it then.
   (void)lock->release();
   if (switches.relaunched) release_relaunching_process(names);
@@ -89,7 +91,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   if (!start_run_log(switches, payload ? *payload : no_payload, lang) && switches.silent)
     return ExitStatus::failed;
   if (!payload) {
-    log_event("failed: the setup file is damaged: " + payload.error());
+    log_event("failed: the setup file is damaged: ", payload.error());
     // A damaged payload names no product: the box keeps our own caption.
     if (!switches.silent) show_error_box(texts(lang).message_box_caption, payload.error());
     return log_exit_status(ExitStatus::unreadable_payload);
@@ -100,7 +102,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
     if (relaunched) return log_exit_status(*relaunched);
-    log_event("the temporary copy could not take over: " + relaunched.error() + "; uninstalling in place");
+    log_event("the temporary copy could not take over: ", relaunched.error(), "; uninstalling in place");
     // No copy could be made or started (a policy may block programs in the
     // temporary folder): rather than an installation no one can remove, this
     // process uninstalls all but its own file.

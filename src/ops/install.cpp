@@ -24,7 +24,7 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   const Path uninstaller = uninstaller_path(dir);
   // Run from the installation it updates: the file is already there and in use.
   if (same_file(setup_exe, uninstaller)) {
-    log_event("uninstaller: the running setup itself, left in place: " + display(uninstaller));
+    log_event("uninstaller: the running setup itself, left in place: ", uninstaller);
     return {};
   }
   const Path temp = temp_uninstaller_path(dir);
@@ -72,16 +72,16 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const P
   const Path target = app_exe_path(product, dir);
   if (auto written = write_shortcut(paths.start_menu, target, product.name, product.identifier); !written)
     return written;
-  log_event("shortcut written: " + display(paths.start_menu) + " -> " + display(target));
+  log_event("shortcut written: ", paths.start_menu, " -> ", target);
   if (desktop) {
     auto written = write_shortcut(paths.desktop, target, product.name, product.identifier);
-    if (written) log_event("shortcut written: " + display(paths.desktop) + " -> " + display(target));
+    if (written) log_event("shortcut written: ", paths.desktop, " -> ", target);
     return written;
   }
   // A shortcut left behind changes nothing of the installation.
   if (is_file(paths.desktop))
-    log_event((remove_with_retry(paths.desktop) ? "desktop shortcut removed: " : "desktop shortcut left (not deletable): ") +
-              display(paths.desktop));
+    log_event(remove_with_retry(paths.desktop) ? "desktop shortcut removed: " : "desktop shortcut left (not deletable): ",
+              paths.desktop);
   return {};
 }
 
@@ -101,13 +101,13 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     auto paths = shortcut_paths(product, options.desktop);
     if (!paths) return std::unexpected(paths.error());
     shortcuts = std::move(*paths);
-    log_event("shortcuts: " + display(shortcuts->start_menu) + ", " + display(shortcuts->desktop));
+    log_event("shortcuts: ", shortcuts->start_menu, ", ", shortcuts->desktop);
   }
   // Read before the entry is rewritten with the new name.
   const auto previous_exe = previous_app_exe(product, dir);
   if (auto created = create_folder_chain(dir); !created)
     return std::unexpected(shown_failure(Failure{Action::create_folder, display(dir), created.error()}));
-  log_event("install folder ready: " + display(dir));
+  log_event("install folder ready: ", dir);
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;

@@ -31,9 +31,7 @@ JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy
     const auto pids = find_running_app(exe);
     if (pids.empty()) continue;
     running.push_back(exe);
-    std::string listed;
-    for (const auto pid : pids) listed += (listed.empty() ? "" : ", ") + std::to_string(pid);
-    log_event("the application is running (process " + listed + "): " + display(exe));
+    for (const auto pid : pids) log_event("the application is running as process ", pid, ": ", exe);
   }
   if (running.empty()) return {};
   if (!policy.may_close) {
@@ -41,7 +39,7 @@ JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy
     return std::unexpected(app_running_failure());
   }
   progress("closing", 0.01);
-  log_event("closing it, " + std::to_string(close_limit_seconds(policy)) + " s to close");
+  log_event("closing it, ", close_limit_seconds(policy), " s to close");
   for (const Path& exe : running) {
     auto closed = close_running_app(exe, close_limit_seconds(policy));
     if (!closed) return std::unexpected(job_failure(closed.error()));
@@ -52,7 +50,7 @@ JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy
 
 // The job's failure as the user is shown it; the cause was logged where it arose.
 JobResult failed(JobFailure failure) {
-  if (!failure.app_running) log_event("failure text: " + failure.message);
+  if (!failure.app_running) log_event("failure text: ", failure.message);
   return std::unexpected(std::move(failure));
 }
 
@@ -64,8 +62,8 @@ JobFailure job_failure(std::string message) { return {false, std::move(message)}
 JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
   if (!setup_exe) return failed(job_failure(setup_exe.error()));
-  log_event("install into " + display(options.dir) + (options.shortcuts ? "" : ", no shortcuts") +
-            (options.shortcuts && !options.desktop ? ", no desktop shortcut" : ""));
+  log_event("install into ", options.dir, options.shortcuts ? "" : ", no shortcuts",
+            options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked) {
     log_event("install folder refused");
     return failed(job_failure(checked.error()));
@@ -92,7 +90,7 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
     progress("done", 1.0);
     return {};
   }
-  log_event("uninstall from " + display(*dir) + (options.remove_data ? ", the data included" : ", the data kept"));
+  log_event("uninstall from ", *dir, options.remove_data ? ", the data included" : ", the data kept");
 
   auto closed = close_if_running(application_exes(product, *dir), options.running_app, progress);
   if (!closed) return failed(closed.error());

@@ -16,9 +16,12 @@ namespace {
 
 // "HKCU\\{key}" and, for a value, "\\{name}" ("(default)" for the unnamed one).
 std::string registry_place(const std::wstring& key, const wchar_t* value = nullptr) {
-  std::string place = "HKCU\\" + from_wide(key);
-  if (value) place += "\\" + (*value ? from_wide(value) : std::string("(default)"));
-  return place;
+  return join_log_parts({"HKCU\\", key, value ? "\\" : "", value && *value ? LogPart(value) : LogPart(value ? "(default)" : "")});
+}
+
+void log_value_written(const std::wstring& key, const wchar_t* name, std::string_view value, bool quoted) {
+  const char* quote = quoted ? "\"" : "";
+  log_event("registry value written: ", registry_place(key, name), " = ", quote, value, quote);
 }
 
 std::unexpected<std::string> registry_failure(std::string place, SystemCause cause) {
@@ -61,7 +64,7 @@ std::expected<void, std::string> write_uninstall_entry(const Product& product, c
   for (const auto& [name, text] : texts) {
     if (auto set = set_string_value(uninstall_key->get(), name, text); !set)
       return registry_failure(registry_place(uninstall_path, name), set.error());
-    log_event("registry value written: " + registry_place(uninstall_path, name) + " = \"" + text + "\"");
+    log_value_written(uninstall_path, name, text, true);
   }
 
   const std::pair<const wchar_t*, DWORD> numbers[] = {
@@ -72,7 +75,7 @@ std::expected<void, std::string> write_uninstall_entry(const Product& product, c
   for (const auto& [name, number] : numbers) {
     if (auto set = set_dword_value(uninstall_key->get(), name, number); !set)
       return registry_failure(registry_place(uninstall_path, name), set.error());
-    log_event("registry value written: " + registry_place(uninstall_path, name) + " = " + std::to_string(number));
+    log_value_written(uninstall_path, name, join_log_parts({number}), false);
   }
 
   const std::wstring app_path = app_key_path(product);
@@ -80,7 +83,7 @@ std::expected<void, std::string> write_uninstall_entry(const Product& product, c
   if (!app_key) return registry_failure(registry_place(app_path), app_key.error());
   if (auto set = set_string_value(app_key->get(), L"", display(dir)); !set)
     return registry_failure(registry_place(app_path, L""), set.error());
-  log_event("registry value written: " + registry_place(app_path, L"") + " = \"" + display(dir) + "\"");
+  log_value_written(app_path, L"", display(dir), true);
   return {};
 }
 

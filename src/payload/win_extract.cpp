@@ -242,13 +242,13 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
   const auto digest = sha->finish();
   if (!digest) return at_temp(digest.error());
-  const std::string found = std::to_string(written) + " bytes, SHA-256 " + to_hex(*digest);
-  if (written != product.size || !equals_ignoring_ascii_case(to_hex(*digest), product.sha256)) {
-    log_event("unpacked " + temp_name + ": " + found + ", but the manifest says " + std::to_string(product.size) +
-              " bytes, SHA-256 " + product.sha256);
+  const std::string hex = to_hex(*digest);
+  if (written != product.size || !equals_ignoring_ascii_case(hex, product.sha256)) {
+    log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", but the manifest says ", product.size,
+              " bytes, SHA-256 ", product.sha256);
     return std::unexpected(incomplete_download());
   }
-  log_event("unpacked " + temp_name + ": " + found + ", as the manifest says");
+  log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", as the manifest says");
   return {};
 }
 

@@ -68,8 +68,7 @@ DWORD retry_while_held(std::string_view action, const Path& path, Attempt attemp
   while (true) {
     if (attempt()) return 0;
     const DWORD error = GetLastError();
-    if (setup_log_enabled())
-      log_event(std::string(action) + " " + display(path) + " failed: " + log_text(os_cause(error)));
+    if (setup_log_enabled()) log_event(action, " ", path, " failed: ", log_text(os_cause(error)));
     if (!held_by_another(error) || std::chrono::steady_clock::now() >= deadline) return error;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
@@ -275,7 +274,7 @@ std::expected<void, std::string> replace_with_retry(const Path& source,
     return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
   });
   if (error == 0) {
-    log_event("renamed " + display(source) + " over " + display(target));
+    log_event("renamed ", source, " over ", target);
     return {};
   }
   DeleteFileW(source.c_str());

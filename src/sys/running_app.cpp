@@ -84,16 +84,16 @@ std::expected<void, std::string> close_running_app(const Path& exe, unsigned lim
     const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
     const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
     if (WaitForSingleObject(process.get(), wait) != WAIT_OBJECT_0) {
-      log_event("process " + std::to_string(pid) + " did not close in time: terminated");
+      log_event("process ", pid, " did not close in time: terminated");
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), 5000);
     } else {
-      log_event("process " + std::to_string(pid) + " closed on request");
+      log_event("process ", pid, " closed on request");
     }
   }
 
   if (!find_running_app(exe).empty()) {
-    log_event("the application still runs after closing: " + display(exe));
+    log_event("the application still runs after closing: ", exe);
     return std::unexpected(app_not_closed());
   }
   return {};

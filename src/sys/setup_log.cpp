@@ -52,12 +52,12 @@ std::expected<void, SystemCause> open_setup_log(const Path& file) {
 
 bool setup_log_enabled() { return g_log != INVALID_HANDLE_VALUE; }
 
-void log_event(std::string_view event) {
+void log_parts(std::initializer_list<LogPart> parts) {
   if (!setup_log_enabled()) return;
   const LastErrorKept kept;  // a log line between a failed call and its error must not change it
   const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                            g_process_start);
-  const std::string line = log_line(since, event);
+  const std::string line = log_line(since, join_log_parts(parts));
   // One write per line: lines of two setups never mix inside a line. A
   // failed write (a full disk) changes nothing about the run.
   DWORD written = 0;
@@ -71,8 +71,8 @@ void log_file_written(std::string_view what, const Path& file) {
                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   auto sha = Sha256::start();
-  if (!handle || !sha) return log_event(std::string(what) + " " + display(file) + " (not read back: " +
-                                        (handle ? sha.error() : log_text(last_os_cause())) + ")");
+  if (!handle || !sha)
+    return log_event(what, " ", file, " (not read back: ", handle ? sha.error() : log_text(last_os_cause()), ")");
   std::vector<std::uint8_t> buffer(1 << 18);
   std::uint64_t size = 0;
   DWORD got = 0;
@@ -82,13 +82,12 @@ void log_file_written(std::string_view what, const Path& file) {
   }
   const auto digest = sha->finish();
   if (!digest) return;
-  log_event(std::string(what) + " " + display(file) + ": " + std::to_string(size) + " bytes, SHA-256 " +
-            to_hex(*digest));
+  log_event(what, " ", file, ": ", size, " bytes, SHA-256 ", to_hex(*digest));
 }
 
 std::string shown_failure(const Failure& failure) {
   std::string text = user_text(failure);
-  log_event("failed: " + log_text(failure));
+  log_event("failed: ", log_text(failure));
   return text;
 }
 

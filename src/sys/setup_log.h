@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/failure.h"
+#include "core/log_part.h"
 #include "core/path.h"
 
 namespace ks {
@@ -18,7 +19,12 @@ namespace ks {
 
 [[nodiscard]] bool setup_log_enabled();
 
-void log_event(std::string_view event);
+// One event from its parts, joined as they are; nothing is done without a log.
+void log_parts(std::initializer_list<LogPart> parts);
+template <typename... Parts>
+void log_event(const Parts&... parts) {
+  log_parts({LogPart(parts)...});
+}
 
 // A file the run has put in place, read back: its size and SHA-256.
 void log_file_written(std::string_view what, const Path& file);

@@ -53,7 +53,7 @@ std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup l
   const auto hr = static_cast<HRESULT>(GetLastError());
   const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
   const Failure failure{Action::find_known_folder, expected ? display(*expected) : entry.name, hresult_cause(hr)};
-  log_event("known folder not found: " + log_text(failure));
+  log_event("known folder not found: ", log_text(failure));
   return std::unexpected(user_text(failure));
 }
 

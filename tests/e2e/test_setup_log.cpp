@@ -82,7 +82,7 @@ TEST_F(SetupLog, InstallUpdateAndQuietUninstallWriteOneLog) {
   ASSERT_TRUE(wait_until([&] { return has_visible_window(GetProcessId(running.get())); }, 30s));
   ASSERT_EQ(setup({"/S", "/UPDATE", "/LOG=" + display(log)}).exit_code, 0u);
   text = read_log();
-  expect_says(text, "the application is running (process " + std::to_string(GetProcessId(running.get())) + ")");
+  expect_says(text, "the application is running as process " + std::to_string(GetProcessId(running.get())) + ": ");
   expect_says(text, "process " + std::to_string(GetProcessId(running.get())) + " closed on request");
   expect_says(text, "install folder: " + dir + " (the installed copy's, version 1.0.0)");
 
