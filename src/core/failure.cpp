@@ -39,6 +39,14 @@ std::string user_text(const Failure& failure) {
     case Action::create_shortcut: return cannot_create_shortcut(failure.subject, error);
     case Action::write_registry: return cannot_write_registry(error);
     case Action::find_known_folder: return known_folder_not_found(failure.subject, error);
+    case Action::unpack: return path_error(failure.subject, error);
+    case Action::verify_unpacked: return incomplete_download();
+    case Action::close_app: return app_not_closed();
+    case Action::install_dir_not_given: return install_dir_not_given();
+    case Action::install_dir_not_full_path: return install_dir_not_full_path(failure.subject);
+    case Action::install_dir_too_long: return install_dir_too_long(failure.subject);
+    case Action::install_dir_is_shell_folder: return install_dir_is_shell_folder(failure.subject);
+    case Action::foreign_uninstaller: return foreign_uninstaller(failure.subject);
   }
   return error;
 }
@@ -54,7 +62,21 @@ std::string log_text(const Failure& failure) {
     case Action::create_shortcut: doing = "could not write the shortcut "; break;
     case Action::write_registry: doing = "could not write the registry value "; break;
     case Action::find_known_folder: doing = "could not find the known folder "; break;
+    case Action::unpack: doing = "could not unpack into "; break;
+    case Action::verify_unpacked: doing = "the unpacked file is not the one the manifest names: "; break;
+    case Action::close_app: doing = "the application did not close: "; break;
+    case Action::install_dir_not_given: doing = "install folder refused: none was given"; break;
+    case Action::install_dir_not_full_path: doing = "install folder refused: not a full path: "; break;
+    case Action::install_dir_too_long:
+      doing = "install folder refused: a file in it would be longer than programs can open: ";
+      break;
+    case Action::install_dir_is_shell_folder:
+      doing = "install folder refused: a known folder of the shell, a folder above one or a drive: ";
+      break;
+    case Action::foreign_uninstaller: doing = "install folder refused: the uninstaller is another product's: "; break;
   }
+  if (failure.cause.kind == SystemCause::Kind::none && failure.cause.message.empty())
+    return join_log_parts({doing, failure.subject});
   return join_log_parts({doing, failure.subject, ": ", log_text(failure.cause)});
 }
 

@@ -31,6 +31,15 @@ enum class Action : std::uint8_t {
   create_shortcut,
   write_registry,     // `subject` names the key and the value
   find_known_folder,  // `subject` names the folder
+  unpack,             // the unpacking's temporary file could not be written
+  verify_unpacked,    // the unpacked file is not the manifest's (no cause)
+  close_app,          // the application still runs after it was closed (no cause)
+  // The install folder refused before anything is written (no cause); `subject` the folder or file.
+  install_dir_not_given,
+  install_dir_not_full_path,
+  install_dir_too_long,
+  install_dir_is_shell_folder,
+  foreign_uninstaller,
 };
 
 struct Failure {

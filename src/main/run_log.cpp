@@ -46,7 +46,7 @@ std::expected<Path, SystemCause> log_file_path(const Switches& switches, const s
                                                Language lang) {
   if (switches.log_file) {
     auto absolute = absolute_path(*switches.log_file);
-    if (!absolute) return std::unexpected(os_cause(ERROR_INVALID_NAME));
+    if (!absolute) return std::unexpected(absolute.error());
     return *absolute;
   }
   auto temp = temporary_folder();

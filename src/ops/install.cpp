@@ -32,10 +32,10 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   // mail or a read-only share would leave an uninstaller that cannot delete
   // itself) nor its Mark of the Web (Windows would ask before every uninstall).
   if (auto copied = copy_file_with_retry(setup_exe, temp); !copied)
-    return std::unexpected(shown_failure(Failure{Action::write_file, display(uninstaller), copied.error()}));
-  auto replaced = replace_with_retry(temp, uninstaller);
-  if (replaced) log_file_written("uninstaller placed:", uninstaller);
-  return replaced;
+    return shown(Failure{Action::write_file, display(uninstaller), copied.error()});
+  if (auto replaced = replace_with_retry(temp, uninstaller); !replaced) return shown(replaced.error());
+  log_file_written("uninstaller placed:", uninstaller);
+  return {};
 }
 
 // A scanner may quarantine the executable the moment it was renamed into
@@ -71,12 +71,13 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const P
                                                  const ShortcutPaths& paths, bool desktop) {
   const Path target = app_exe_path(product, dir);
   if (auto written = write_shortcut(paths.start_menu, target, product.name, product.identifier); !written)
-    return written;
+    return shown(written.error());
   log_event("shortcut written: ", paths.start_menu, " -> ", target);
   if (desktop) {
-    auto written = write_shortcut(paths.desktop, target, product.name, product.identifier);
-    if (written) log_event("shortcut written: ", paths.desktop, " -> ", target);
-    return written;
+    if (auto written = write_shortcut(paths.desktop, target, product.name, product.identifier); !written)
+      return shown(written.error());
+    log_event("shortcut written: ", paths.desktop, " -> ", target);
+    return {};
   }
   // A shortcut left behind changes nothing of the installation.
   if (is_file(paths.desktop))
@@ -106,16 +107,17 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   // Read before the entry is rewritten with the new name.
   const auto previous_exe = previous_app_exe(product, dir);
   if (auto created = create_folder_chain(dir); !created)
-    return std::unexpected(shown_failure(Failure{Action::create_folder, display(dir), created.error()}));
+    return shown(Failure{Action::create_folder, display(dir), created.error()});
   log_event("install folder ready: ", dir);
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;
-  if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced) return replaced;
+  if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced)
+    return shown(replaced.error());
   if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
   // A release that renamed its executable: the old one goes once the new one is in place.
   if (previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
-    if (auto removed = remove_with_retry(*previous_exe); !removed) return removed;
+    if (auto removed = remove_with_retry(*previous_exe); !removed) return shown(removed.error());
   progress("files", 0.9);
 
   // The entry first: whatever the shell refuses afterwards, the installation

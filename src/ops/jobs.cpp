@@ -42,7 +42,7 @@ JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy
   log_event("closing it, ", close_limit_seconds(policy), " s to close");
   for (const Path& exe : running) {
     auto closed = close_running_app(exe, close_limit_seconds(policy));
-    if (!closed) return std::unexpected(job_failure(closed.error()));
+    if (!closed) return std::unexpected(job_failure(shown_failure(closed.error())));
   }
   log_event("the application has ended");
   return {};
@@ -64,10 +64,8 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
   if (!setup_exe) return failed(job_failure(setup_exe.error()));
   log_event("install into ", options.dir, options.shortcuts ? "" : ", no shortcuts",
             options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
-  if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked) {
-    log_event("install folder refused");
-    return failed(job_failure(checked.error()));
-  }
+  if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
+    return failed(job_failure(shown_failure(checked.error())));
   auto closed = close_if_running(application_exes(payload.product, options.dir), options.running_app, progress);
   if (!closed) return failed(closed.error());
 
@@ -82,7 +80,8 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
   if (!setup_exe) return failed(job_failure(setup_exe.error()));
 
   if (options.dir)
-    if (auto checked = check_path_form(*options.dir); !checked) return failed(job_failure(checked.error()));
+    if (auto checked = check_path_form(*options.dir); !checked)
+      return failed(job_failure(shown_failure(checked.error())));
   const auto dir = uninstall_dir(options.dir, product, *setup_exe);
   // Nothing installed: nothing to remove, and so nothing left to do.
   if (!dir) {

@@ -26,12 +26,12 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
     log_event("files left: ", uninstaller_path(dir), " is another product's, so the folder is not this installation");
     return {};
   }
-  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return removed;
+  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return shown(removed.error());
   log_event("deleted ", app_exe_path(product, dir));
   // An earlier release's executable that an update could not replace by name.
   if (const auto previous = previous_app_exe(product, dir);
       previous && previous_exe_may_go(product, dir, *previous, setup_exe)) {
-    if (auto removed = remove_with_retry(*previous); !removed) return removed;
+    if (auto removed = remove_with_retry(*previous); !removed) return shown(removed.error());
     log_event("deleted ", *previous, " (an earlier release's executable)");
   }
   // Leftovers of an interrupted install.
@@ -41,7 +41,7 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
   // running itself leaves it (and so the folder) behind.
   const Path uninstaller = uninstaller_path(dir);
   if (!same_file(setup_exe, uninstaller)) {
-    if (auto removed = remove_with_retry(uninstaller); !removed) return removed;
+    if (auto removed = remove_with_retry(uninstaller); !removed) return shown(removed.error());
     log_event("deleted ", uninstaller);
   } else {
     log_event("uninstaller left: it is the running program itself: ", uninstaller);
@@ -60,9 +60,9 @@ std::expected<void, std::string> remove_install_folder(const Path& dir) {
               shell_folder ? " is a folder of the shell" : empty ? " holds other files" : " cannot be listed");
     return {};
   }
-  auto removed = remove_empty_folder_with_retry(dir);
-  log_event(removed ? "folder removed: " : "folder left (could not be removed): ", dir);
-  return removed;
+  if (auto removed = remove_empty_folder_with_retry(dir); !removed) return shown(removed.error());
+  log_event("folder removed: ", dir);
+  return {};
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   if (registered_here)
     for (const Path& shortcut : {*start_menu, *desktop}) {
       if (!is_file(shortcut)) continue;
-      if (auto removed = remove_with_retry(shortcut); !removed) return removed;
+      if (auto removed = remove_with_retry(shortcut); !removed) return shown(removed.error());
       log_event("shortcut removed: ", shortcut);
     }
 
@@ -128,7 +128,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
       continue;
     }
     if (auto removed = remove_folder_tree(folder); !removed)
-      return std::unexpected(cannot_delete_data(display(folder), removed.error()));
+      return shown(Failure{Action::delete_data, display(folder), removed.error()});
     log_event("data folder deleted: ", folder);
   }
   if (!folder_removed) return folder_removed;

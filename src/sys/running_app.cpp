@@ -68,7 +68,7 @@ std::vector<std::uint32_t> find_running_app(const Path& exe) {
   return pids;
 }
 
-std::expected<void, std::string> close_running_app(const Path& exe, unsigned limit_seconds) {
+std::expected<void, Failure> close_running_app(const Path& exe, unsigned limit_seconds) {
   using namespace std::chrono;
   const std::vector<std::uint32_t> pids = find_running_app(exe);
   if (pids.empty()) return {};
@@ -92,10 +92,7 @@ std::expected<void, std::string> close_running_app(const Path& exe, unsigned lim
     }
   }
 
-  if (!find_running_app(exe).empty()) {
-    log_event("the application still runs after closing: ", exe);
-    return std::unexpected(app_not_closed());
-  }
+  if (!find_running_app(exe).empty()) return std::unexpected(Failure{Action::close_app, display(exe), {}});
   return {};
 }
 

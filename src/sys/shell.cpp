@@ -37,7 +37,7 @@ std::optional<Path> known_folder_path(const KNOWNFOLDERID& id, DWORD flags) {
 
 }  // namespace
 
-std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup lookup) {
+std::expected<Path, Failure> known_folder(KnownFolder folder, FolderLookup lookup) {
   struct Entry {
     const KNOWNFOLDERID* id;
     const char* name;
@@ -52,9 +52,7 @@ std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup l
   if (auto found = known_folder_path(*entry.id, flags)) return *found;
   const auto hr = static_cast<HRESULT>(GetLastError());
   const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
-  const Failure failure{Action::find_known_folder, expected ? display(*expected) : entry.name, hresult_cause(hr)};
-  log_event("known folder not found: ", log_text(failure));
-  return std::unexpected(user_text(failure));
+  return std::unexpected(Failure{Action::find_known_folder, expected ? display(*expected) : entry.name, hresult_cause(hr)});
 }
 
 std::vector<Path> shell_folders() {
