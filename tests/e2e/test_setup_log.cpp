@@ -36,6 +36,26 @@ void expect_only_timed_lines(const std::string& log) {
   }
 }
 
+// The visible message box of process `pid`, once it shows.
+HWND wait_for_box(DWORD pid) {
+  HWND box = nullptr;
+  wait_until([&] {
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", nullptr));) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == pid && IsWindowVisible(window)) box = window;
+    }
+    return box != nullptr;
+  }, 30s);
+  return box;
+}
+
+std::wstring box_text(HWND box) {
+  std::wstring text(4096, L'\0');
+  text.resize(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
 class SetupLog : public EndToEnd {
  protected:
   ScratchDir scratch{"ks-e2e-setup-log"};
@@ -116,7 +136,8 @@ TEST_F(SetupLog, RefusalsAndFailuresCarryTheirCause) {
   fs::copy_file(fixture("ks-echo-args.exe"), foreign_dir / L"uninstall.exe");
   EXPECT_EQ(setup({"/S", "/LOG=" + display(log), "/D=" + display(foreign_dir)}).exit_code, 1u);
   std::string text = read_log();
-  expect_says(text, "install folder refused");
+  expect_says(text, "failed: install folder refused: the uninstaller is another product's: " +
+                        display(foreign_dir / L"uninstall.exe"));
   expect_says(text, "failure text: " + display(foreign_dir / L"uninstall.exe") +
                         " başka bir uygulamaya ait; bu klasöre kurulamaz.");
   expect_says(text, "exit status 1 (failed or refused");
@@ -128,6 +149,7 @@ TEST_F(SetupLog, RefusalsAndFailuresCarryTheirCause) {
   text = read_log();
   expect_says(text, "failure text: " + display(file / L"Korvena Reza") + " oluşturulamadı (");
   expect_says(text, "(os error ");
+  expect_says(text, "failed: could not create the folder " + display(file / L"Korvena Reza") + ": Windows error ");
   EXPECT_EQ(count_of(text, "exit status 1"), 2u);
   expect_nothing_installed();
 }
@@ -178,27 +200,43 @@ TEST_F(SetupLog, LogThatCannotBeCreatedStopsASilentRunBeforeAnything) {
 TEST_F(SetupLog, HelpChangesNothing) {
   EXPECT_EQ(setup({"/S", "/HELP", "/LOG=" + display(log)}).exit_code, 0u);
   const unique_handle shown(start(setup_exe(), {"/?", "/LOG=" + display(log)}));
-  const DWORD pid = GetProcessId(shown.get());
-  HWND box = nullptr;
-  ASSERT_TRUE(wait_until([&] {
-    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", nullptr));) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(window, &owner);
-      if (owner == pid && IsWindowVisible(window)) box = window;
-    }
-    return box != nullptr;
-  }, 30s));
+  const HWND box = wait_for_box(GetProcessId(shown.get()));
+  ASSERT_TRUE(box);
   std::wstring caption(256, L'\0');
   caption.resize(GetWindowTextW(box, caption.data(), static_cast<int>(caption.size())));
   EXPECT_TRUE(caption == L"Korvena Dazed" || caption == L"Korvena Reza") << from_wide(caption);
-  std::wstring text(4096, L'\0');
-  text.resize(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size())));
+  const std::wstring text = box_text(box);
   EXPECT_NE(text.find(L"/LOG=FILE"), std::wstring::npos) << from_wide(text);
   EXPECT_NE(text.find(L"101\t"), std::wstring::npos) << from_wide(text);
   PostMessageW(box, WM_CLOSE, 0, 0);
   ASSERT_EQ(WaitForSingleObject(shown.get(), 30000), WAIT_OBJECT_0);
   EXPECT_EQ(exit_code(shown.get()), 0u);
   EXPECT_FALSE(fs::exists(log));
+  expect_nothing_installed();
+}
+
+// A window run whose log cannot be made says why and goes on without it: here
+// to the next step of a machine without the runtime, which asks to fetch it.
+TEST_F(SetupLog, WindowRunShowsWhyThereIsNoLogAndGoesOn) {
+  const unique_handle run(start(setup_exe(), {"/LOG=" + display(scratch.path())}));
+  const HWND refused = wait_for_box(GetProcessId(run.get()));
+  ASSERT_TRUE(refused);
+  const std::string said = from_wide(box_text(refused));
+  EXPECT_TRUE(said.starts_with("Günlük dosyası oluşturulamadı: " + display(scratch.path()) + " (") ||
+              said.starts_with("The log file could not be created: " + display(scratch.path()) + " ("))
+      << said;
+  PostMessageW(refused, WM_CLOSE, 0, 0);
+
+  // The run went on: the next box is the missing runtime's question.
+  HWND next = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    next = wait_for_box(GetProcessId(run.get()));
+    return next && next != refused && box_text(next) != box_text(refused);
+  }, 30s));
+  PostMessageW(next, WM_COMMAND, IDNO, 0);
+  ASSERT_EQ(WaitForSingleObject(run.get(), 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(run.get()), 3u);  // the runtime is missing: not 1, the log's refusal ended nothing
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
   expect_nothing_installed();
 }
 
