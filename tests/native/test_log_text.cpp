@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/failure.h"
 #include "core/log_text.h"
 #include "core/text.h"
+#include "core/texts.h"
 
 namespace ks {
 namespace {
@@ -55,6 +58,24 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
     EXPECT_TRUE(log_text(failure).ends_with(path + ": Windows error 5 (0x00000005): Access is denied."))
         << log_text(failure);
   }
+  // Failures without a system cause: the catalogue's own text, and an English line without a code.
+  const std::tuple<Action, std::string, std::string> uncaused[] = {
+      {Action::verify_unpacked, incomplete_download(), "the unpacked file is not the one the manifest names: "},
+      {Action::close_app, app_not_closed(), "the application did not close: "},
+      {Action::install_dir_not_full_path, install_dir_not_full_path(path), "install folder refused: not a full path: "},
+      {Action::install_dir_too_long, install_dir_too_long(path), "install folder refused: a file in it would be"},
+      {Action::install_dir_is_shell_folder, install_dir_is_shell_folder(path), "install folder refused: a known folder"},
+      {Action::foreign_uninstaller, foreign_uninstaller(path), "install folder refused: the uninstaller is another"},
+  };
+  for (const auto& [action, text, english] : uncaused) {
+    const Failure failure{action, path, {}};
+    EXPECT_EQ(user_text(failure), text);
+    EXPECT_TRUE(log_text(failure).starts_with(english)) << log_text(failure);
+    EXPECT_EQ(log_text(failure).find("error"), std::string::npos) << log_text(failure);
+  }
+  EXPECT_EQ(user_text(Failure{Action::unpack, path, denied}), path + ": Erişim engellendi. (os error 5)");
+  EXPECT_EQ(user_text(Failure{Action::install_dir_not_given, "", {}}), install_dir_not_given());
+
   const SystemCause unknown{SystemCause::Kind::hresult, 0x8EEE1234, "", ""};
   EXPECT_EQ(shown_text(unknown), "0x8EEE1234");
   EXPECT_EQ(log_text(unknown), "HRESULT 0x8EEE1234");
