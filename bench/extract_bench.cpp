@@ -114,7 +114,7 @@ int shortcuts_mode(const wchar_t* dir) {
   for (const char* name : {"bench-start.lnk", "bench-desktop.lnk"}) {
     const ks::Path link = ks::join(dir, name);
     if (auto written = ks::write_shortcut(link, target, "Bench", "Bench.Bench"); !written) {
-      std::printf("shortcut failed: %s\n", written.error().c_str());
+      std::printf("shortcut failed: %s\n", ks::user_text(written.error()).c_str());
       return 1;
     }
     DeleteFileW(link.c_str());

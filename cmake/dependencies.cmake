@@ -38,3 +38,21 @@ endif()
 
 # Compiler warnings for our own code.
 set(KS_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# Below the page's JSON the setup's layers report failures as values and throw
+# nothing on purpose, so on Windows their objects carry no exception tables:
+# about 35 KB of a setup that must stay under 800,000 bytes. An exception that
+# still comes (memory exhausted) passes through them to the worker that
+# catches it. The files named THROWING (they read JSON or catch) keep the
+# tables: the JSON reader's code must be the same in every object that
+# instantiates it. None of this code is where the time goes (the decoder, the
+# hash and the disk are), so it is also built for size first (-Oz, 3 KB).
+function(ks_failures_as_values target)
+  cmake_parse_arguments(arg "" "" "THROWING" ${ARGN})
+  if(WIN32)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -Oz>)
+    if(arg_THROWING)
+      set_source_files_properties(${arg_THROWING} PROPERTIES COMPILE_OPTIONS -fexceptions)
+    endif()
+  endif()
+endfunction()

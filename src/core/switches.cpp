@@ -19,7 +19,8 @@ Switches parse_switches(std::span<const std::u16string> args) {
   const std::pair<const char*, bool Switches::*> flags[] = {
       {"/S", &Switches::silent},         {"/P", &Switches::passive},     {"/R", &Switches::restart},
       {"/NS", &Switches::no_shortcut},   {"/UPDATE", &Switches::update}, {"/UNINSTALL", &Switches::uninstall},
-      {"/RELAUNCHED", &Switches::relaunched},
+      {"/RELAUNCHED", &Switches::relaunched}, {"/?", &Switches::help},     {"/HELP", &Switches::help},
+      {"/LOG", &Switches::log},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string own = to_utf8(args[i]);
@@ -47,6 +48,13 @@ Switches parse_switches(std::span<const std::u16string> args) {
       folder = trim_char(trim_white_space(folder), '"');
       if (!folder.empty()) sw.dir = path_of(folder);
       break;
+    }
+    if (match.starts_with("/LOG=")) {
+      // One argument, like "/INSTDIR=": it may come anywhere before "/D=".
+      sw.log = true;
+      std::string file = trim_char(own.substr(5), '"');
+      if (!file.empty()) sw.log_file = path_of(file);
+      continue;
     }
     if (match.starts_with("/INSTDIR=")) {
       // Empty, like an empty "/D=", is no folder: never the working folder.

@@ -19,6 +19,9 @@ struct Switches {
   bool no_shortcut = false;
   bool uninstall = false;
   bool relaunched = false;
+  bool help = false;             // "/?" or "/HELP": show the switches and do nothing else
+  bool log = false;              // "/LOG" or "/LOG=FILE": write a log of the run
+  std::optional<Path> log_file;  // "/LOG=FILE"; without it the log goes to the temporary folder
 };
 
 // `args` is the command line split by the system's rules, without the program name.

@@ -39,6 +39,51 @@ std::string_view language_code(Language language) { return language == Language:
 
 const NativeTexts& texts(Language language) { return language == Language::turkish ? kTurkish : kEnglish; }
 
+// A message box expands tabs, so the descriptions line up in its font.
+constexpr std::string_view kHelpTurkish =
+    "Seçenekler:\n"
+    "/S\tsessiz: pencere açılmaz; sonucu çıkış kodu bildirir\n"
+    "/D=KLASÖR\tkurulum klasörü; satırın geri kalanıdır, bu yüzden en sona yazılır\n"
+    "/INSTDIR=KLASÖR\tkurulum klasörü, tek bir bağımsız değişken olarak\n"
+    "/NS\tkısayol oluşturulmaz, değiştirilmez, silinmez\n"
+    "/P\tyalnızca küçük bir ilerleme penceresi; hemen kurar\n"
+    "/UPDATE\tuygulamanın başlattığı güncelleme: açık uygulama sorulmadan kapatılır\n"
+    "/R\tkurulumdan sonra uygulamayı başlatır\n"
+    "/ARGS ...\tardından gelen her şey /R ile başlatılan uygulamaya verilir\n"
+    "/UNINSTALL\tkaldırır (/S ile sessizce)\n"
+    "/LOG\tgeçici klasöre bir günlük dosyası yazar\n"
+    "/LOG=DOSYA\tgünlüğü bu dosyaya yazar (varsa sonuna ekler); /D= seçeneğinden önce gelir\n"
+    "/? veya /HELP\tbu yardım\n\n"
+    "Çıkış kodları:\n"
+    "0\tiş tamamlandı\n"
+    "1\tbaşarısız oldu ya da reddedildi; başka bir kurulum 120 saniyeden uzun sürdü; günlük dosyası oluşturulamadı\n"
+    "2\tkurulum dosyası bozuk\n"
+    "3\tMicrosoft Edge WebView2 bulunamadı\n"
+    "101\tpencere açılamadı";
+
+constexpr std::string_view kHelpEnglish =
+    "Switches:\n"
+    "/S\tsilent: no window; the exit status tells the outcome\n"
+    "/D=FOLDER\tinstall folder; the rest of the line, so it comes last\n"
+    "/INSTDIR=FOLDER\tinstall folder, as one argument\n"
+    "/NS\tno shortcut is created, changed or removed\n"
+    "/P\tonly a small progress window; installs at once\n"
+    "/UPDATE\tan update started by the application: it is closed without asking\n"
+    "/R\tstart the application when the install has finished\n"
+    "/ARGS ...\teverything after it goes to the application started by /R\n"
+    "/UNINSTALL\tuninstall (silently with /S)\n"
+    "/LOG\twrite a log file into the temporary folder\n"
+    "/LOG=FILE\twrite the log into this file (appended to when it exists); comes before /D=\n"
+    "/? or /HELP\tthis help\n\n"
+    "Exit statuses:\n"
+    "0\tthe job is done\n"
+    "1\tfailed or refused; another setup held on for longer than 120 seconds; the log could not be created\n"
+    "2\tthe setup file is damaged\n"
+    "3\tMicrosoft Edge WebView2 is missing\n"
+    "101\tthe window could not be opened";
+
+std::string_view help_text(Language language) { return language == Language::turkish ? kHelpTurkish : kHelpEnglish; }
+
 std::string setup_title(Language language, std::string_view product_name) {
   return std::string(product_name) + (language == Language::turkish ? " Zavivedi" : " Setup");
 }
@@ -94,6 +139,12 @@ std::string damaged_setup_file(std::string_view detail) { return concat({"Kurulu
 std::string damaged_app_stream(std::string_view detail) { return concat({"Uygulama açılamadı (bozuk veri): ", detail}); }
 std::string incomplete_download() {
   return "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
+}
+
+std::string log_not_created(Language language, std::string_view file, std::string_view reason) {
+  if (language == Language::turkish)
+    return concat({"Günlük dosyası oluşturulamadı: ", file, " (", reason, "). Kurulum günlüksüz devam ediyor."});
+  return concat({"The log file could not be created: ", file, " (", reason, "). Setup goes on without a log."});
 }
 
 std::string uninstaller_not_prepared(std::string_view error) { return concat({"Kaldırıcı hazırlanamadı: ", error}); }

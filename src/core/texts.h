@@ -25,6 +25,9 @@ struct NativeTexts {
 
 [[nodiscard]] const NativeTexts& texts(Language language);
 
+// The answer to "/?" and "/HELP": every switch in one line, then the exit statuses.
+[[nodiscard]] std::string_view help_text(Language language);
+
 // The setup window's title for the product inside it, by its name in that language:
 // "Korvena Reza Zavivedi", "Korvena Dazed Setup".
 [[nodiscard]] std::string setup_title(Language language, std::string_view product_name);
@@ -60,6 +63,9 @@ struct NativeTexts {
 [[nodiscard]] std::string damaged_setup_file(std::string_view detail);
 [[nodiscard]] std::string damaged_app_stream(std::string_view detail);
 [[nodiscard]] std::string incomplete_download();
+
+// The log the command line asked for: `reason` is a system error text.
+[[nodiscard]] std::string log_not_created(Language language, std::string_view file, std::string_view reason);
 
 // The uninstaller's temporary copy.
 [[nodiscard]] std::string uninstaller_not_prepared(std::string_view error);

@@ -10,6 +10,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/process.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -28,7 +29,11 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   if (!exe) return std::unexpected(exe.error());
 
   const auto install_dir = uninstall_dir(switches.dir, product, *exe);
-  if (!install_dir) return ExitStatus::ok;  // nothing installed: nothing to remove
+  if (!install_dir) {  // nothing installed: nothing to remove
+    log_event("nothing is installed: nothing to uninstall");
+    return ExitStatus::ok;
+  }
+  log_event("install folder: ", *install_dir);
 
   const auto temp = temporary_folder();
   if (!temp) return std::unexpected(uninstaller_not_prepared(temp.error()));
@@ -37,7 +42,7 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   // The contents alone: a downloaded setup's Mark of the Web would make
   // Windows ask before the copy starts, and a quiet uninstall wait on it.
   if (auto copied = copy_file_with_retry(*exe, copy); !copied)
-    return std::unexpected(uninstaller_not_prepared(copied.error()));
+    return std::unexpected(uninstaller_not_prepared(shown_text(copied.error())));
   // A copy that never ran is no use to anyone.
   const auto not_started = [&](const std::string& error) {
     DeleteFileW(copy.c_str());
@@ -50,6 +55,8 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
 
   std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
   if (switches.silent) args.push_back(u"/S");
+  // The copy appends to the same log, which this process has made absolute.
+  if (switches.log_file) args.push_back(u"/LOG=" + to_utf16(display(*switches.log_file)));
   // Started in the temporary folder: in the caller's folder (a double-click
   // in Explorer starts it in the install folder) the copy would keep that
   // folder from being removed.
@@ -58,15 +65,23 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
   if (!started) return not_started(started.error());
+  log_event("uninstall handed to the temporary copy ", copy, ", process ", GetProcessId(started->process.get()));
 
   // The copy's own wait for the lock is bounded; this one only guards against a copy that hangs.
   const HANDLE waits[] = {handover.get(), started->process.get()};
   const DWORD limit = static_cast<DWORD>(std::chrono::milliseconds(kSilentLockWait).count()) + 60'000;
   const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, limit);
-  if (woke == WAIT_OBJECT_0) return ExitStatus::ok;
+  if (woke == WAIT_OBJECT_0) {
+    log_event("the copy has taken over");
+    return ExitStatus::ok;
+  }
   DWORD code = 1;
   if (woke == WAIT_OBJECT_0 + 1 && GetExitCodeProcess(started->process.get(), &code) && code == 0)
     return ExitStatus::ok;
+  if (woke == WAIT_OBJECT_0 + 1)
+    log_event("the copy ended with status ", code, " before taking over");
+  else
+    log_event("the copy did not take over in time");
   // The copy failed (and said so itself, unless silent) or never took over.
   return ExitStatus::failed;
 }

@@ -2,7 +2,9 @@
 
 #include "ops/jobs.h"
 #include "ops/locations.h"
+#include "sys/setup_log.h"
 #include "sys/shell.h"
+#include "sys/wide.h"
 
 namespace ks {
 namespace {
@@ -20,14 +22,32 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
   }
 
   const auto resolved = resolve_install_dir(switches.dir, product);
-  if (!resolved) return std::unexpected(resolved.error());
+  if (!resolved) {
+    log_event("failed: no install folder: ", resolved.error());
+    return std::unexpected(resolved.error());
+  }
+  if (switches.dir)
+    log_event("install folder: ", resolved->dir, " (from the command line)");
+  else if (resolved->installed)
+    log_event("install folder: ", resolved->dir, " (the installed copy's, version ",
+              resolved->installed->version ? *resolved->installed->version : "unknown", ")");
+  else
+    log_event("install folder: ", resolved->dir, " (the default)");
   InstallOptions options{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
   if (resolved->installed) options.desktop = resolved->installed->desktop;
   auto installed = run_install_job(payload, options, ignore_progress);
   if (!installed) return std::unexpected(installed.error().message);
 
-  if (switches.restart) return launch_program(app_exe_path(product, resolved->dir), switches.app_args);
+  if (switches.restart) {
+    const Path app = app_exe_path(product, resolved->dir);
+    auto launched = launch_program(app, switches.app_args);
+    if (launched)
+      log_event("application started: ", app, " with ", switches.app_args.size(), " argument(s)");
+    else
+      log_event("failed: the application could not be started: ", launched.error());
+    return launched;
+  }
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "core/texts.h"
 #include "main/relaunch.h"
 #include "main/backend/setup_names.h"
+#include "main/run_log.h"
 #include "main/silent_run.h"
 #include "main/window/webview2/runtime_check.h"
 #include "main/window/window_host.h"
@@ -16,6 +17,7 @@
 #include "sys/handle.h"
 #include "sys/named_lock.h"
 #include "sys/self_removal.h"
+#include "sys/setup_log.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
 
@@ -32,6 +34,15 @@ Switches with_absolute_dir(Switches switches) {
   return switches;
 }
 
+// "/?" and "/HELP" show the switches and do nothing else; a silent run shows nothing.
+ExitStatus show_help(const Switches& switches, const std::optional<Payload>& payload, Language lang) {
+  if (switches.silent) return ExitStatus::ok;
+  const std::string_view caption = message_box_caption(setup_names(payload), lang);
+  MessageBoxW(nullptr, to_wide(help_text(lang)).c_str(), to_wide(caption).c_str(),
+              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  return ExitStatus::ok;
+}
+
 // The roads that hold the single-instance lock. Only the window road never returns.
 ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& payload, const ProductNames& names,
                       Language lang) {
@@ -40,9 +51,21 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
   // A script's run waits for the other setup: status 0 must mean its own job
   // was done. A second window simply gives way to the first.
   const auto wait = switches.silent ? std::chrono::milliseconds(kSilentLockWait) : std::chrono::milliseconds(0);
+  const auto asked = std::chrono::steady_clock::now();
   // The product's own lock: another product's setup never holds this one back.
   auto lock = take_named_lock(to_wide(names.instance_lock).c_str(), wait);
-  if (!lock) return switches.silent ? ExitStatus::failed : ExitStatus::ok;
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  if (!lock) {
+    if (switches.silent)
+      log_event("another setup still runs after ", waited.count() / 1000, " s of waiting: nothing was done");
+    else
+      log_event("another setup runs: this one gives way to it");
+    return switches.silent ? ExitStatus::failed : ExitStatus::ok;
+  }
+  if (waited.count() < 250)
+    log_event("single-instance lock taken at once");
+  else
+    log_event("single-instance lock taken after waiting ", waited.count(), " ms for another setup");
   // Held until the process ends; the system releases it then.
   (void)lock->release();
   if (switches.relaunched) release_relaunching_process(names);
@@ -58,27 +81,34 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
 }  // namespace
 
 ExitStatus run_startup(std::span<const std::u16string> args) {
-  const Switches switches = with_absolute_dir(parse_switches(args));
+  Switches switches = with_absolute_dir(parse_switches(args));
   const Language lang = choose_language();
 
   auto payload = read_payload();
+  const std::optional<Payload> no_payload;
+  if (switches.help) return show_help(switches, payload ? *payload : no_payload, lang);
+  // The administrator asked for evidence: a silent run without it does nothing.
+  if (!start_run_log(switches, payload ? *payload : no_payload, lang) && switches.silent)
+    return ExitStatus::failed;
   if (!payload) {
+    log_event("failed: the setup file is damaged: ", payload.error());
     // A damaged payload names no product: the box keeps our own caption.
     if (!switches.silent) show_error_box(texts(lang).message_box_caption, payload.error());
-    return ExitStatus::unreadable_payload;
+    return log_exit_status(ExitStatus::unreadable_payload);
   }
   const ProductNames names = setup_names(*payload);
 
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
-    if (relaunched) return *relaunched;
+    if (relaunched) return log_exit_status(*relaunched);
+    log_event("the temporary copy could not take over: ", relaunched.error(), "; uninstalling in place");
     // No copy could be made or started (a policy may block programs in the
     // temporary folder): rather than an installation no one can remove, this
     // process uninstalls all but its own file.
     const ExitStatus status = run_locked(switches, *payload, names, lang);
     remove_uninstaller_left_in_place(switches, (*payload)->product);
-    return status;
+    return log_exit_status(status);
   }
 
   const ExitStatus status = run_locked(switches, *payload, names, lang);
@@ -88,7 +118,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   if (switches.relaunched) {
     if (auto copy = running_temporary_uninstaller_copy(names)) schedule_self_removal(std::nullopt, {*copy});
   }
-  return status;
+  return log_exit_status(status);
 }
 
 }  // namespace ks

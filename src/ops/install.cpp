@@ -12,6 +12,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/shortcut.h"
 #include "sys/wide.h"
 
@@ -22,14 +23,19 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
                                                    const Path& setup_exe) {
   const Path uninstaller = uninstaller_path(dir);
   // Run from the installation it updates: the file is already there and in use.
-  if (same_file(setup_exe, uninstaller)) return {};
+  if (same_file(setup_exe, uninstaller)) {
+    log_event("uninstaller: the running setup itself, left in place: ", uninstaller);
+    return {};
+  }
   const Path temp = temp_uninstaller_path(dir);
   // The contents alone: neither the setup's attributes (a setup saved from a
   // mail or a read-only share would leave an uninstaller that cannot delete
   // itself) nor its Mark of the Web (Windows would ask before every uninstall).
   if (auto copied = copy_file_with_retry(setup_exe, temp); !copied)
-    return std::unexpected(cannot_write(display(uninstaller), copied.error()));
-  return replace_with_retry(temp, uninstaller);
+    return shown(Failure{Action::write_file, display(uninstaller), copied.error()});
+  if (auto replaced = replace_with_retry(temp, uninstaller); !replaced) return shown(replaced.error());
+  log_file_written("uninstaller placed:", uninstaller);
+  return {};
 }
 
 // A scanner may quarantine the executable the moment it was renamed into
@@ -37,7 +43,7 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
 std::expected<void, std::string> check_installed_exe(const Product& product, const Path& dir) {
   const Path exe = app_exe_path(product, dir);
   auto file = open_file_with_retry(exe, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
-  if (!file) return std::unexpected(installed_file_lost(display(exe), file.error()));
+  if (!file) return std::unexpected(installed_file_lost(display(exe), shown_text(file.error())));
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file->get(), &size))
     return std::unexpected(installed_file_lost(display(exe), last_os_error_text()));
@@ -65,9 +71,18 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const P
                                                  const ShortcutPaths& paths, bool desktop) {
   const Path target = app_exe_path(product, dir);
   if (auto written = write_shortcut(paths.start_menu, target, product.name, product.identifier); !written)
-    return written;
-  if (desktop) return write_shortcut(paths.desktop, target, product.name, product.identifier);
-  (void)remove_with_retry(paths.desktop);  // a shortcut left behind changes nothing of the installation
+    return shown(written.error());
+  log_event("shortcut written: ", paths.start_menu, " -> ", target);
+  if (desktop) {
+    if (auto written = write_shortcut(paths.desktop, target, product.name, product.identifier); !written)
+      return shown(written.error());
+    log_event("shortcut written: ", paths.desktop, " -> ", target);
+    return {};
+  }
+  // A shortcut left behind changes nothing of the installation.
+  if (is_file(paths.desktop))
+    log_event(remove_with_retry(paths.desktop) ? "desktop shortcut removed: " : "desktop shortcut left (not deletable): ",
+              paths.desktop);
   return {};
 }
 
@@ -87,19 +102,22 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
     auto paths = shortcut_paths(product, options.desktop);
     if (!paths) return std::unexpected(paths.error());
     shortcuts = std::move(*paths);
+    log_event("shortcuts: ", shortcuts->start_menu, ", ", shortcuts->desktop);
   }
   // Read before the entry is rewritten with the new name.
   const auto previous_exe = previous_app_exe(product, dir);
   if (auto created = create_folder_chain(dir); !created)
-    return std::unexpected(cannot_create_folder(display(dir), created.error()));
+    return shown(Failure{Action::create_folder, display(dir), created.error()});
+  log_event("install folder ready: ", dir);
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;
-  if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced) return replaced;
+  if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced)
+    return shown(replaced.error());
   if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
   // A release that renamed its executable: the old one goes once the new one is in place.
   if (previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
-    if (auto removed = remove_with_retry(*previous_exe); !removed) return removed;
+    if (auto removed = remove_with_retry(*previous_exe); !removed) return shown(removed.error());
   progress("files", 0.9);
 
   // The entry first: whatever the shell refuses afterwards, the installation

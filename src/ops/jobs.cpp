@@ -7,6 +7,7 @@
 #include "ops/uninstall.h"
 #include "sys/process.h"
 #include "sys/running_app.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -26,16 +27,31 @@ std::vector<Path> application_exes(const Product& product, const Path& dir) {
 JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy& policy,
                            const ProgressSink& progress) {
   std::vector<Path> running;
-  for (const Path& exe : exes)
-    if (!find_running_app(exe).empty()) running.push_back(exe);
+  for (const Path& exe : exes) {
+    const auto pids = find_running_app(exe);
+    if (pids.empty()) continue;
+    running.push_back(exe);
+    for (const auto pid : pids) log_event("the application is running as process ", pid, ": ", exe);
+  }
   if (running.empty()) return {};
-  if (!policy.may_close) return std::unexpected(app_running_failure());
+  if (!policy.may_close) {
+    log_event("it may not be closed without asking the user");
+    return std::unexpected(app_running_failure());
+  }
   progress("closing", 0.01);
+  log_event("closing it, ", close_limit_seconds(policy), " s to close");
   for (const Path& exe : running) {
     auto closed = close_running_app(exe, close_limit_seconds(policy));
-    if (!closed) return std::unexpected(job_failure(closed.error()));
+    if (!closed) return std::unexpected(job_failure(shown_failure(closed.error())));
   }
+  log_event("the application has ended");
   return {};
+}
+
+// The job's failure as the user is shown it; the cause was logged where it arose.
+JobResult failed(JobFailure failure) {
+  if (!failure.app_running) log_event("failure text: ", failure.message);
+  return std::unexpected(std::move(failure));
 }
 
 }  // namespace
@@ -45,35 +61,42 @@ JobFailure job_failure(std::string message) { return {false, std::move(message)}
 
 JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return std::unexpected(job_failure(setup_exe.error()));
+  if (!setup_exe) return failed(job_failure(setup_exe.error()));
+  log_event("install into ", options.dir, options.shortcuts ? "" : ", no shortcuts",
+            options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
-    return std::unexpected(job_failure(checked.error()));
+    return failed(job_failure(shown_failure(checked.error())));
   auto closed = close_if_running(application_exes(payload.product, options.dir), options.running_app, progress);
-  if (!closed) return closed;
+  if (!closed) return failed(closed.error());
 
   auto installed = perform_install(payload, options, *setup_exe, progress);
-  if (!installed) return std::unexpected(job_failure(installed.error()));
+  if (!installed) return failed(job_failure(installed.error()));
+  log_event("install done");
   return {};
 }
 
 JobResult run_uninstall_job(const Product& product, const UninstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return std::unexpected(job_failure(setup_exe.error()));
+  if (!setup_exe) return failed(job_failure(setup_exe.error()));
 
   if (options.dir)
-    if (auto checked = check_path_form(*options.dir); !checked) return std::unexpected(job_failure(checked.error()));
+    if (auto checked = check_path_form(*options.dir); !checked)
+      return failed(job_failure(shown_failure(checked.error())));
   const auto dir = uninstall_dir(options.dir, product, *setup_exe);
   // Nothing installed: nothing to remove, and so nothing left to do.
   if (!dir) {
+    log_event("nothing is installed: nothing to uninstall");
     progress("done", 1.0);
     return {};
   }
+  log_event("uninstall from ", *dir, options.remove_data ? ", the data included" : ", the data kept");
 
   auto closed = close_if_running(application_exes(product, *dir), options.running_app, progress);
-  if (!closed) return closed;
+  if (!closed) return failed(closed.error());
 
   auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);
-  if (!removed) return std::unexpected(job_failure(removed.error()));
+  if (!removed) return failed(job_failure(removed.error()));
+  log_event("uninstall done");
   return {};
 }
 

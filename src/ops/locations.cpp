@@ -8,6 +8,7 @@
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/registry.h"
+#include "sys/setup_log.h"
 #include "sys/shell.h"
 #include "sys/version_block.h"
 #include "sys/wide.h"
@@ -18,7 +19,7 @@ namespace {
 std::expected<Path, std::string> in_known_folder(KnownFolder folder, std::string_view name,
                                                  FolderLookup lookup = FolderLookup::create) {
   auto base = known_folder(folder, lookup);
-  if (!base) return std::unexpected(base.error());
+  if (!base) return shown(base.error());
   return join(*base, name);
 }
 
@@ -160,9 +161,9 @@ std::optional<Path> running_temporary_uninstaller_copy(const ProductNames& names
   return *self;
 }
 
-std::expected<void, std::string> check_path_form(const Path& dir) {
-  if (dir.empty()) return std::unexpected(install_dir_not_given());
-  if (!dir.is_absolute()) return std::unexpected(install_dir_not_full_path(display(dir)));
+std::expected<void, Failure> check_path_form(const Path& dir) {
+  if (dir.empty()) return std::unexpected(Failure{Action::install_dir_not_given, "", {}});
+  if (!dir.is_absolute()) return std::unexpected(Failure{Action::install_dir_not_full_path, display(dir), {}});
   return {};
 }
 
@@ -194,14 +195,14 @@ bool uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe) {
   return read_version_names(uninstaller) == read_version_names(setup_exe);
 }
 
-std::expected<void, std::string> check_install_target(const Product& product, const Path& dir,
-                                                      const Path& setup_exe) {
+std::expected<void, Failure> check_install_target(const Product& product, const Path& dir, const Path& setup_exe) {
   if (auto form = check_path_form(dir); !form) return form;
   const std::size_t longest = std::max(temp_exe_path(product, dir).native().size(),
                                        temp_uninstaller_path(dir).native().size());
-  if (longest >= kPathLimit) return std::unexpected(install_dir_too_long(display(dir)));
-  if (is_shell_folder(dir)) return std::unexpected(install_dir_is_shell_folder(display(dir)));
-  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) return std::unexpected(foreign_uninstaller(display(uninstaller_path(dir))));
+  if (longest >= kPathLimit) return std::unexpected(Failure{Action::install_dir_too_long, display(dir), {}});
+  if (is_shell_folder(dir)) return std::unexpected(Failure{Action::install_dir_is_shell_folder, display(dir), {}});
+  if (!uninstaller_is_ours_or_missing(dir, setup_exe))
+    return std::unexpected(Failure{Action::foreign_uninstaller, display(uninstaller_path(dir)), {}});
   return {};
 }
 
@@ -221,7 +222,7 @@ std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<
   ResolvedDir resolved{{}, read_installed(product)};
   if (dir_option) {
     resolved.dir = *dir_option;
-    if (auto checked = check_path_form(resolved.dir); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_path_form(resolved.dir); !checked) return shown(checked.error());
   } else if (resolved.installed) {
     resolved.dir = resolved.installed->dir;
   } else {

@@ -57,13 +57,13 @@ std::wstring publisher_key_path(const Product& product);
 // "\\\\server\\share\\..."). A relative one depends on the working folder of
 // whoever starts the setup, and an uninstall entry naming it could never be
 // started. Reading and removing an existing installation need no more.
-[[nodiscard]] std::expected<void, std::string> check_path_form(const Path& dir);
+[[nodiscard]] std::expected<void, Failure> check_path_form(const Path& dir);
 
 // Whether the install may write into `dir`, decided before it writes anything:
 // the path form, every file it writes reachable by programs without long-path
 // support, not a folder of the shell, and no other product's uninstaller there.
-[[nodiscard]] std::expected<void, std::string> check_install_target(const Product& product, const Path& dir,
-                                                                   const Path& setup_exe);
+[[nodiscard]] std::expected<void, Failure> check_install_target(const Product& product, const Path& dir,
+                                                              const Path& setup_exe);
 
 // One of the shell's known folders, a folder above one, or a drive root: never
 // installed into, never removed.

@@ -10,6 +10,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/registry.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -21,20 +22,30 @@ namespace {
 std::expected<void, std::string> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
   // An uninstaller that is not this product's means the folder is not an
   // installation of it (a stale entry): neither of its files is ours to delete.
-  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) return {};
-  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return removed;
+  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) {
+    log_event("files left: ", uninstaller_path(dir), " is another product's, so the folder is not this installation");
+    return {};
+  }
+  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return shown(removed.error());
+  log_event("deleted ", app_exe_path(product, dir));
   // An earlier release's executable that an update could not replace by name.
   if (const auto previous = previous_app_exe(product, dir);
-      previous && previous_exe_may_go(product, dir, *previous, setup_exe))
-    if (auto removed = remove_with_retry(*previous); !removed) return removed;
+      previous && previous_exe_may_go(product, dir, *previous, setup_exe)) {
+    if (auto removed = remove_with_retry(*previous); !removed) return shown(removed.error());
+    log_event("deleted ", *previous, " (an earlier release's executable)");
+  }
   // Leftovers of an interrupted install.
   DeleteFileW(temp_exe_path(product, dir).c_str());
   DeleteFileW(temp_uninstaller_path(dir).c_str());
   // A running program cannot delete its own file: the installed uninstaller
   // running itself leaves it (and so the folder) behind.
   const Path uninstaller = uninstaller_path(dir);
-  if (!same_file(setup_exe, uninstaller))
-    if (auto removed = remove_with_retry(uninstaller); !removed) return removed;
+  if (!same_file(setup_exe, uninstaller)) {
+    if (auto removed = remove_with_retry(uninstaller); !removed) return shown(removed.error());
+    log_event("deleted ", uninstaller);
+  } else {
+    log_event("uninstaller left: it is the running program itself: ", uninstaller);
+  }
   return {};
 }
 
@@ -42,8 +53,16 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
 // files stay, and so does their folder. An empty folder that will not go (a
 // program working in it) is a failure: the uninstall was not complete.
 std::expected<void, std::string> remove_install_folder(const Path& dir) {
-  if (is_shell_folder(dir) || folder_is_empty(dir) != true) return {};
-  return remove_empty_folder_with_retry(dir);
+  const bool shell_folder = is_shell_folder(dir);
+  const auto empty = shell_folder ? std::nullopt : folder_is_empty(dir);
+  if (empty != true) {
+    log_event("folder left: ", dir,
+              shell_folder ? " is a folder of the shell" : empty ? " holds other files" : " cannot be listed");
+    return {};
+  }
+  if (auto removed = remove_empty_folder_with_retry(dir); !removed) return shown(removed.error());
+  log_event("folder removed: ", dir);
+  return {};
 }
 
 }  // namespace
@@ -70,11 +89,15 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   const auto registered = read_installed(product);
   const bool registered_here = !registered || same_folder(registered->dir, dir);
 
+  log_event("shortcuts: ", *start_menu, ", ", *desktop);
+  if (!registered_here) log_event("the registered installation is ", registered->dir, ": its shortcuts and entry stay");
   progress("shortcuts", 0.1);
   if (registered_here)
-    for (const Path& shortcut : {*start_menu, *desktop})
-      if (is_file(shortcut))
-        if (auto removed = remove_with_retry(shortcut); !removed) return removed;
+    for (const Path& shortcut : {*start_menu, *desktop}) {
+      if (!is_file(shortcut)) continue;
+      if (auto removed = remove_with_retry(shortcut); !removed) return shown(removed.error());
+      log_event("shortcut removed: ", shortcut);
+    }
 
   progress("files", 0.3);
   if (auto removed = remove_files(product, dir, setup_exe); !removed) return removed;
@@ -87,9 +110,12 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
     delete_key_tree(HKEY_CURRENT_USER, uninstall_key_path(product));
     delete_key_tree(HKEY_CURRENT_USER, app_key_path(product));
     delete_key_if_empty(HKEY_CURRENT_USER, publisher_key_path(product));
+    log_event("registry keys deleted: HKCU\\", uninstall_key_path(product), ", HKCU\\", app_key_path(product),
+              " (and HKCU\\", publisher_key_path(product), " when empty)");
   }
 
   if (!remove_data) {
+    log_event("data folders kept: not asked to delete them");
     if (!folder_removed) return folder_removed;
     progress("done", 1.0);
     return {};
@@ -97,9 +123,13 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
 
   progress("data", 0.8);
   for (const Path& folder : data_folders) {
-    if (!is_folder(folder)) continue;
+    if (!is_folder(folder)) {
+      log_event("data folder not there: ", folder);
+      continue;
+    }
     if (auto removed = remove_folder_tree(folder); !removed)
-      return std::unexpected(cannot_delete_data(display(folder), removed.error()));
+      return shown(Failure{Action::delete_data, display(folder), removed.error()});
+    log_event("data folder deleted: ", folder);
   }
   if (!folder_removed) return folder_removed;
   progress("done", 1.0);

@@ -8,13 +8,24 @@
 #include "ops/locations.h"
 #include "sys/files.h"
 #include "sys/registry.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
 namespace {
 
-std::unexpected<std::string> registry_failure(const std::string& error) {
-  return std::unexpected(cannot_write_registry(error));
+// "HKCU\\{key}" and, for a value, "\\{name}" ("(default)" for the unnamed one).
+std::string registry_place(const std::wstring& key, const wchar_t* value = nullptr) {
+  return join_log_parts({"HKCU\\", key, value ? "\\" : "", value && *value ? LogPart(value) : LogPart(value ? "(default)" : "")});
+}
+
+void log_value_written(const std::wstring& key, const wchar_t* name, std::string_view value, bool quoted) {
+  const char* quote = quoted ? "\"" : "";
+  log_event("registry value written: ", registry_place(key, name), " = ", quote, value, quote);
+}
+
+std::unexpected<std::string> registry_failure(std::string place, SystemCause cause) {
+  return std::unexpected(shown_failure(Failure{Action::write_registry, std::move(place), std::move(cause)}));
 }
 
 std::string local_date_digits() {
@@ -33,8 +44,9 @@ std::expected<void, std::string> write_uninstall_entry(const Product& product, c
   // Whole KiB, the fraction dropped; the entry holds only 32 bits.
   const auto estimated_kib = static_cast<DWORD>((file_size_or_zero(exe) + file_size_or_zero(uninstaller)) / 1024);
 
-  auto uninstall_key = create_key(HKEY_CURRENT_USER, uninstall_key_path(product));
-  if (!uninstall_key) return registry_failure(uninstall_key.error());
+  const std::wstring uninstall_path = uninstall_key_path(product);
+  auto uninstall_key = create_key(HKEY_CURRENT_USER, uninstall_path);
+  if (!uninstall_key) return registry_failure(registry_place(uninstall_path), uninstall_key.error());
   const std::string quoted_uninstaller = "\"" + display(uninstaller) + "\"";
 
   const std::pair<const wchar_t*, std::string> texts[] = {
@@ -49,20 +61,29 @@ std::expected<void, std::string> write_uninstall_entry(const Product& product, c
       {L"MainBinaryName", product.exe},
       {L"InstallDate", local_date_digits()},
   };
-  for (const auto& [name, text] : texts)
-    if (auto set = set_string_value(uninstall_key->get(), name, text); !set) return registry_failure(set.error());
+  for (const auto& [name, text] : texts) {
+    if (auto set = set_string_value(uninstall_key->get(), name, text); !set)
+      return registry_failure(registry_place(uninstall_path, name), set.error());
+    log_value_written(uninstall_path, name, text, true);
+  }
 
   const std::pair<const wchar_t*, DWORD> numbers[] = {
       {L"NoModify", 1},
       {L"NoRepair", 1},
       {L"EstimatedSize", estimated_kib},
   };
-  for (const auto& [name, number] : numbers)
-    if (auto set = set_dword_value(uninstall_key->get(), name, number); !set) return registry_failure(set.error());
+  for (const auto& [name, number] : numbers) {
+    if (auto set = set_dword_value(uninstall_key->get(), name, number); !set)
+      return registry_failure(registry_place(uninstall_path, name), set.error());
+    log_value_written(uninstall_path, name, join_log_parts({number}), false);
+  }
 
-  auto app_key = create_key(HKEY_CURRENT_USER, app_key_path(product));
-  if (!app_key) return registry_failure(app_key.error());
-  if (auto set = set_string_value(app_key->get(), L"", display(dir)); !set) return registry_failure(set.error());
+  const std::wstring app_path = app_key_path(product);
+  auto app_key = create_key(HKEY_CURRENT_USER, app_path);
+  if (!app_key) return registry_failure(registry_place(app_path), app_key.error());
+  if (auto set = set_string_value(app_key->get(), L"", display(dir)); !set)
+    return registry_failure(registry_place(app_path, L""), set.error());
+  log_value_written(app_path, L"", display(dir), true);
   return {};
 }
 

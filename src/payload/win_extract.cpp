@@ -14,6 +14,7 @@
 #include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/sha256.h"
 #include "sys/wide.h"
 
@@ -24,12 +25,12 @@ constexpr std::size_t kChunkSize = 262144;
 constexpr std::size_t kWriterCapacity = 262144;
 
 // Collects small writes into one system call; a write at least as large as
-// the buffer goes straight to the file. Errors are the system's last error.
+// the buffer goes straight to the file. Errors are the system's cause.
 class BufferedFileWriter {
  public:
   explicit BufferedFileWriter(HANDLE file) : file_(file) { buffer_.reserve(kWriterCapacity); }
 
-  std::expected<void, std::string> write(std::span<const std::uint8_t> data) {
+  std::expected<void, SystemCause> write(std::span<const std::uint8_t> data) {
     if (buffer_.size() + data.size() > kWriterCapacity)
       if (auto flushed = flush(); !flushed) return flushed;
     if (data.size() >= kWriterCapacity) return write_through(data);
@@ -37,20 +38,20 @@ class BufferedFileWriter {
     return {};
   }
 
-  std::expected<void, std::string> flush() {
+  std::expected<void, SystemCause> flush() {
     auto written = write_through(buffer_);
     buffer_.clear();
     return written;
   }
 
  private:
-  std::expected<void, std::string> write_through(std::span<const std::uint8_t> data) {
+  std::expected<void, SystemCause> write_through(std::span<const std::uint8_t> data) {
     while (!data.empty()) {
       DWORD done = 0;
       const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
-      if (!WriteFile(file_, data.data(), piece, &done, nullptr)) return std::unexpected(last_os_error_text());
+      if (!WriteFile(file_, data.data(), piece, &done, nullptr)) return std::unexpected(last_os_cause());
       // Nothing taken without an error: the disk has no room left, and trying again would never end.
-      if (done == 0) return std::unexpected(os_error_text(ERROR_DISK_FULL));
+      if (done == 0) return std::unexpected(os_cause(ERROR_DISK_FULL));
       data = data.subspan(done);
     }
     return {};
@@ -208,11 +209,15 @@ class DecodingThread {
 // and hashes the chunk before, then force to disk and verify.
 std::expected<void, std::string> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
                                                 const ProgressSink& progress) {
-  const auto at_temp = [&](const std::string& error) { return std::unexpected(path_error(temp_name, error)); };
+  // Failures of the system carry their cause; the hashing's and the decoder's come as text.
+  const auto at_temp = [&](SystemCause cause) { return shown(Failure{Action::unpack, temp_name, std::move(cause)}); };
+  const auto described = [&](const std::string& error) {
+    return at_temp(SystemCause{SystemCause::Kind::none, 0, error, {}});
+  };
   const Product& product = payload.product;
 
   auto sha = Sha256::start();
-  if (!sha) return at_temp(sha.error());
+  if (!sha) return described(sha.error());
   BufferedFileWriter writer(file);
   ChunkRing ring;
   DecodingSide decoding(payload);
@@ -225,24 +230,32 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
       ring.publish(!decoding.fill(*ring.take_free()));
     }
     ChunkRing::Slot& slot = ring.take_filled();
-    if (slot.error) return slot.error->empty() ? at_temp(os_error_text(ERROR_NOT_ENOUGH_MEMORY))
-                                               : std::unexpected(*slot.error);
+    if (slot.error) {
+      if (slot.error->empty()) return at_temp(os_cause(ERROR_NOT_ENOUGH_MEMORY));
+      log_event("failed: the application's stream: ", *slot.error);
+      return std::unexpected(*slot.error);
+    }
     if (slot.length == 0) break;
     const std::span<const std::uint8_t> piece(slot.bytes.data(), slot.length);
     if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
-    if (auto ok = sha->update(piece); !ok) return at_temp(ok.error());
+    if (auto ok = sha->update(piece); !ok) return described(ok.error());
     written += slot.length;
     ring.release();
     progress("files", 0.04 + 0.82 * std::min(static_cast<double>(written) / divisor, 1.0));
   }
   decoder.join();
   if (auto ok = writer.flush(); !ok) return at_temp(ok.error());
-  if (!FlushFileBuffers(file)) return at_temp(last_os_error_text());
+  if (!FlushFileBuffers(file)) return at_temp(last_os_cause());
 
   const auto digest = sha->finish();
-  if (!digest) return at_temp(digest.error());
-  if (written != product.size || !equals_ignoring_ascii_case(to_hex(*digest), product.sha256))
-    return std::unexpected(incomplete_download());
+  if (!digest) return described(digest.error());
+  const std::string hex = to_hex(*digest);
+  if (written != product.size || !equals_ignoring_ascii_case(hex, product.sha256)) {
+    log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", but the manifest says ", product.size,
+              " bytes, SHA-256 ", product.sha256);
+    return shown(Failure{Action::verify_unpacked, temp_name, {}});
+  }
+  log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", as the manifest says");
   return {};
 }
 
@@ -254,7 +267,7 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   // scanner still holds is waited for.
   auto opened = open_file_with_retry(temp_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      CREATE_ALWAYS);
-  if (!opened) return std::unexpected(path_error(display(temp_path), opened.error()));
+  if (!opened) return shown(Failure{Action::unpack, display(temp_path), opened.error()});
   unique_handle file = std::move(*opened);
 
   auto result = write_verified(payload, file.get(), display(temp_path), progress);

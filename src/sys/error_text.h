@@ -1,10 +1,17 @@
 #pragma once
-// The one place where system error codes become the user's text.
+// The one place where system error codes become text: the user's, in the
+// system's own words, and the log's, in English.
 #include <windows.h>
 
 #include <string>
 
+#include "core/failure.h"
+
 namespace ks {
+
+[[nodiscard]] SystemCause os_cause(DWORD code);
+[[nodiscard]] SystemCause last_os_cause();
+[[nodiscard]] SystemCause hresult_cause(HRESULT hr);
 
 // "{system message} (os error N)"
 std::string os_error_text(DWORD code);

@@ -9,6 +9,7 @@
 #include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -59,12 +60,15 @@ bool held_by_another(DWORD error) {
 
 // Runs `attempt` until it succeeds, fails otherwise than by a hold, or the
 // wait has passed, 250 ms apart. Returns the last error code, or 0 on success.
+// Every failed attempt goes to the log under `action`, so a long wait shows
+// what held the setup up.
 template <typename Attempt>
-DWORD retry_while_held(Attempt attempt) {
+DWORD retry_while_held(std::string_view action, const Path& path, Attempt attempt) {
   const auto deadline = std::chrono::steady_clock::now() + kHeldFileWait;
   while (true) {
     if (attempt()) return 0;
     const DWORD error = GetLastError();
+    if (setup_log_enabled()) log_event(action, " ", path, " failed: ", log_text(os_cause(error)));
     if (!held_by_another(error) || std::chrono::steady_clock::now() >= deadline) return error;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
@@ -90,20 +94,20 @@ std::uint64_t file_size_or_zero(const Path& path) {
   return std::uint64_t{data->nFileSizeHigh} << 32 | data->nFileSizeLow;
 }
 
-std::expected<void, std::string> create_folder_chain(const Path& folder) {
+std::expected<void, SystemCause> create_folder_chain(const Path& folder) {
   if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) {
     if (is_folder(folder)) return {};
-    return std::unexpected(os_error_text(error));
+    return std::unexpected(os_cause(error));
   }
   const Path parent = folder.parent_path();
-  if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == folder) return std::unexpected(os_error_text(error));
+  if (error != ERROR_PATH_NOT_FOUND || parent.empty() || parent == folder) return std::unexpected(os_cause(error));
   if (auto made = create_folder_chain(parent); !made) return made;
   if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
   error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS && is_folder(folder)) return {};
-  return std::unexpected(os_error_text(error));
+  return std::unexpected(os_cause(error));
 }
 
 std::vector<Path> subfolders(const Path& folder) {
@@ -139,15 +143,15 @@ class TreeRemoval {
 
   void remove_tree(const Path& folder) {
     remove_contents(folder);
-    if (!RemoveDirectoryW(folder.c_str())) note(last_os_error_text());
+    if (!RemoveDirectoryW(folder.c_str())) note(last_os_cause());
   }
-  [[nodiscard]] std::expected<void, std::string> result() const {
+  [[nodiscard]] std::expected<void, SystemCause> result() const {
     if (first_error_) return std::unexpected(*first_error_);
     return {};
   }
 
  private:
-  void note(std::string error) {
+  void note(SystemCause error) {
     if (!first_error_) first_error_ = std::move(error);
   }
   // Under Wine a link looks like the file or folder it points to; where it
@@ -160,7 +164,7 @@ class TreeRemoval {
   void remove_contents(const Path& folder) {
     WIN32_FIND_DATAW entry{};
     unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
-    if (!find) return note(last_os_error_text());
+    if (!find) return note(last_os_cause());
     do {
       if (is_dot_entry(entry.cFileName)) continue;
       const Path path = child(folder, entry.cFileName);
@@ -168,32 +172,37 @@ class TreeRemoval {
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link the system shows as one: removing it keeps what it points to.
         if (!(folder_entry ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())))
-          note(leads_outside(path) ? data_link_left(display(path)) : last_os_error_text());
+          note(leads_outside(path) ? link_left(path) : last_os_cause());
       } else if (leads_outside(path)) {
-        note(data_link_left(display(path)));
+        note(link_left(path));
       } else if (folder_entry) {
         remove_tree(path);
       } else {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) clear_read_only(path);
-        if (!DeleteFileW(path.c_str())) note(last_os_error_text());
+        if (!DeleteFileW(path.c_str())) note(last_os_cause());
       }
     } while (FindNextFileW(find.get(), &entry));
-    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) note(os_error_text(error));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) note(os_cause(error));
+  }
+  // Not the system's failure but the removal's own refusal, in both languages.
+  static SystemCause link_left(const Path& path) {
+    return {SystemCause::Kind::none, 0, data_link_left(display(path)),
+            join_log_parts({"a link that leads outside the folder is left: ", path})};
   }
 
   std::string root_key_;
-  std::optional<std::string> first_error_;
+  std::optional<SystemCause> first_error_;
 };
 
 }  // namespace
 
-std::expected<void, std::string> remove_folder_tree(const Path& folder) {
+std::expected<void, SystemCause> remove_folder_tree(const Path& folder) {
   if (const auto data = attributes(folder); data && (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_error_text());
+    if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_cause());
     return {};
   }
   const auto root = final_path(folder);
-  if (!root) return std::unexpected(last_os_error_text());
+  if (!root) return std::unexpected(last_os_cause());
   TreeRemoval removal(path_key(*root));
   removal.remove_tree(folder);
   return removal.result();
@@ -213,11 +222,11 @@ void clear_read_only(const Path& path) {
   SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-std::expected<Path, std::string> absolute_path(const Path& path) {
+std::expected<Path, SystemCause> absolute_path(const Path& path) {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
     const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0) return std::unexpected(last_os_error_text());
+    if (length == 0) return std::unexpected(last_os_cause());
     if (length < buffer.size()) {
       buffer.resize(length);
       return Path(buffer);
@@ -226,18 +235,18 @@ std::expected<Path, std::string> absolute_path(const Path& path) {
   }
 }
 
-std::expected<unique_handle, std::string> open_file_with_retry(const Path& path, DWORD access, DWORD share,
+std::expected<unique_handle, SystemCause> open_file_with_retry(const Path& path, DWORD access, DWORD share,
                                                                DWORD disposition, DWORD flags) {
   unique_handle file;
-  const DWORD error = retry_while_held([&] {
+  const DWORD error = retry_while_held("opening", path, [&] {
     file = own_handle(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
     return static_cast<bool>(file);
   });
-  if (error != 0) return std::unexpected(os_error_text(error));
+  if (error != 0) return std::unexpected(os_cause(error));
   return file;
 }
 
-std::expected<void, std::string> copy_file_with_retry(const Path& source, const Path& target) {
+std::expected<void, SystemCause> copy_file_with_retry(const Path& source, const Path& target) {
   auto from = open_file_with_retry(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!from) return std::unexpected(from.error());
   clear_read_only(target);  // a leftover of an interrupted run
@@ -246,10 +255,10 @@ std::expected<void, std::string> copy_file_with_retry(const Path& source, const 
   // Read and written by hand: CopyFileW would carry the named streams along,
   // the Zone.Identifier that makes Windows ask before every start included.
   std::vector<char> buffer(256 * 1024);
-  const auto failed = [&](DWORD error) -> std::expected<void, std::string> {
+  const auto failed = [&](DWORD error) -> std::expected<void, SystemCause> {
     to->reset();
     DeleteFileW(target.c_str());
-    return std::unexpected(os_error_text(error));
+    return std::unexpected(os_cause(error));
   };
   while (true) {
     DWORD read = 0;
@@ -263,29 +272,33 @@ std::expected<void, std::string> copy_file_with_retry(const Path& source, const 
   return {};
 }
 
-std::expected<void, std::string> replace_with_retry(const Path& source,
-                                                    const Path& target) {
+std::expected<void, Failure> replace_with_retry(const Path& source, const Path& target) {
   clear_read_only(target);
-  const DWORD error =
-      retry_while_held([&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); });
-  if (error == 0) return {};
+  const DWORD error = retry_while_held("renaming over", target, [&] {
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  });
+  if (error == 0) {
+    log_event("renamed ", source, " over ", target);
+    return {};
+  }
   DeleteFileW(source.c_str());
-  return std::unexpected(cannot_replace(display(target), os_error_text(error)));
+  return std::unexpected(Failure{Action::replace_file, display(target), os_cause(error)});
 }
 
-std::expected<void, std::string> remove_with_retry(const Path& path) {
+std::expected<void, Failure> remove_with_retry(const Path& path) {
   if (!path_exists(path)) return {};
   clear_read_only(path);
-  const DWORD error = retry_while_held([&] { return DeleteFileW(path.c_str()); });
+  const DWORD error = retry_while_held("deleting", path, [&] { return DeleteFileW(path.c_str()); });
   if (error == 0) return {};
-  return std::unexpected(cannot_delete(display(path), os_error_text(error)));
+  return std::unexpected(Failure{Action::delete_file, display(path), os_cause(error)});
 }
 
-std::expected<void, std::string> remove_empty_folder_with_retry(const Path& folder) {
+std::expected<void, Failure> remove_empty_folder_with_retry(const Path& folder) {
   if (!path_exists(folder)) return {};
-  const DWORD error = retry_while_held([&] { return RemoveDirectoryW(folder.c_str()); });
+  const DWORD error =
+      retry_while_held("removing the folder", folder, [&] { return RemoveDirectoryW(folder.c_str()); });
   if (error == 0) return {};
-  return std::unexpected(cannot_delete(display(folder), os_error_text(error)));
+  return std::unexpected(Failure{Action::delete_file, display(folder), os_cause(error)});
 }
 
 }  // namespace ks

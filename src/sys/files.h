@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/path.h"
 #include "sys/handle.h"
 
@@ -19,8 +20,8 @@ namespace ks {
 // The file's size in bytes; 0 when it cannot be read.
 [[nodiscard]] std::uint64_t file_size_or_zero(const Path& path);
 
-// Creates the folder and every missing parent. Error: the system error text.
-[[nodiscard]] std::expected<void, std::string> create_folder_chain(const Path& folder);
+// Creates the folder and every missing parent. Error: the system's cause.
+[[nodiscard]] std::expected<void, SystemCause> create_folder_chain(const Path& folder);
 
 // The folders directly inside `folder` (links to folders included), in the
 // order the system lists them; empty when it cannot be listed.
@@ -32,16 +33,16 @@ namespace ks {
 // Deletes the folder with everything inside it, read-only files included.
 // Nothing whose final path lies outside the folder is deleted: a link is
 // removed as a link where the system shows it as one, and otherwise left and
-// named in the error. Removes all it can; error: the first failure's text.
-[[nodiscard]] std::expected<void, std::string> remove_folder_tree(const Path& folder);
+// named in the error. Removes all it can; error: the first failure's cause.
+[[nodiscard]] std::expected<void, SystemCause> remove_folder_tree(const Path& folder);
 
 // Takes the read-only attribute off a file, so that it can be replaced or
 // deleted; nothing happens to anything else.
 void clear_read_only(const Path& path);
 
 // The path made absolute against the working folder, as the system would
-// resolve it; error: the system error text.
-[[nodiscard]] std::expected<Path, std::string> absolute_path(const Path& path);
+// resolve it; error: the system's cause.
+[[nodiscard]] std::expected<Path, SystemCause> absolute_path(const Path& path);
 
 // Whether both paths name the very same file (false when either cannot be resolved).
 [[nodiscard]] bool same_file(const Path& a, const Path& b);
@@ -53,26 +54,23 @@ void clear_read_only(const Path& path);
 inline constexpr std::chrono::seconds kHeldFileWait{30};
 
 // Opens or creates a file (CreateFileW's arguments), waiting while it is held
-// by another program. Error: the system error text.
-[[nodiscard]] std::expected<unique_handle, std::string> open_file_with_retry(const Path& path, DWORD access,
+// by another program. Error: the system's cause.
+[[nodiscard]] std::expected<unique_handle, SystemCause> open_file_with_retry(const Path& path, DWORD access,
                                                                              DWORD share, DWORD disposition,
                                                                              DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
 // Copies the file's contents over `target`, waiting while either is held.
 // Only the data is copied, never a named stream: the download's Mark of the
 // Web stays on the downloaded file. On failure the target is deleted. Error:
-// the system error text.
-[[nodiscard]] std::expected<void, std::string> copy_file_with_retry(const Path& source, const Path& target);
+// the system's cause.
+[[nodiscard]] std::expected<void, SystemCause> copy_file_with_retry(const Path& source, const Path& target);
 
 // Renames `source` over `target`, retrying while the target is in use; a
-// read-only target is replaced all the same. On failure the source is deleted. Error: cannot_replace.
-[[nodiscard]] std::expected<void, std::string> replace_with_retry(const Path& source,
-                                                                  const Path& target);
+// read-only target is replaced all the same. On failure the source is deleted.
+[[nodiscard]] std::expected<void, Failure> replace_with_retry(const Path& source, const Path& target);
 // Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
-// Error: cannot_delete.
-[[nodiscard]] std::expected<void, std::string> remove_with_retry(const Path& path);
+[[nodiscard]] std::expected<void, Failure> remove_with_retry(const Path& path);
 // Removes an empty folder, retrying while it is in use; success when nothing is there.
-// Error: cannot_delete.
-[[nodiscard]] std::expected<void, std::string> remove_empty_folder_with_retry(const Path& folder);
+[[nodiscard]] std::expected<void, Failure> remove_empty_folder_with_retry(const Path& folder);
 
 }  // namespace ks

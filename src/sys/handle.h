@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <memory>
+#include <utility>
 
 namespace ks {
 
@@ -33,9 +34,6 @@ struct Closer {
 inline void close_handle(HANDLE h) {
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
-inline void close_find(HANDLE h) {
-  if (h != INVALID_HANDLE_VALUE) FindClose(h);
-}
 inline void close_key(HKEY k) { RegCloseKey(k); }
 inline void free_cotaskmem(void* p) { CoTaskMemFree(p); }
 inline void free_local(void* p) { LocalFree(p); }
@@ -59,7 +57,45 @@ inline ProcessHandles own_process(const PROCESS_INFORMATION& info) noexcept {
 }
 
 using unique_hkey = std::unique_ptr<std::remove_pointer_t<HKEY>, Closer<HKEY, close_key>>;
-using unique_find = std::unique_ptr<void, Closer<HANDLE, close_find>>;
+
+// An owner for a handle whose "no handle" is not null: it knows its type's
+// invalid value, so a failed open makes an empty owner, never a held one.
+template <typename Traits>
+class UniqueResource {
+ public:
+  using Type = typename Traits::Type;
+
+  UniqueResource() noexcept = default;
+  explicit UniqueResource(Type value) noexcept : value_(value) {}
+  UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
+  UniqueResource& operator=(UniqueResource&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  ~UniqueResource() { reset(); }
+
+  [[nodiscard]] Type get() const noexcept { return value_; }
+  explicit operator bool() const noexcept { return value_ != Traits::invalid(); }
+  [[nodiscard]] Type release() noexcept { return std::exchange(value_, Traits::invalid()); }
+  void reset(Type value = Traits::invalid()) noexcept {
+    const Type old = std::exchange(value_, value);
+    if (old != Traits::invalid()) {
+      const LastErrorKept kept;
+      Traits::close(old);
+    }
+  }
+
+ private:
+  Type value_ = Traits::invalid();
+};
+
+// FindFirstFile fails with INVALID_HANDLE_VALUE, and null is no find handle either.
+struct FindHandleTraits {
+  using Type = HANDLE;
+  static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(Type h) noexcept { FindClose(h); }
+};
+using unique_find = UniqueResource<FindHandleTraits>;
 template <typename T>
 using unique_cotaskmem = std::unique_ptr<T, Closer<void*, free_cotaskmem>>;
 template <typename T>

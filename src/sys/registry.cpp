@@ -49,28 +49,28 @@ std::optional<std::string> read_string_value(HKEY key, const std::wstring& name)
   return from_wide(text);
 }
 
-std::expected<unique_hkey, std::string> create_key(HKEY root, const std::wstring& path) {
-  if (!whole_path(path)) return std::unexpected(os_error_text(ERROR_INVALID_PARAMETER));
+std::expected<unique_hkey, SystemCause> create_key(HKEY root, const std::wstring& path) {
+  if (!whole_path(path)) return std::unexpected(os_cause(ERROR_INVALID_PARAMETER));
   HKEY key = nullptr;
   const LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                          nullptr, &key, nullptr);
-  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<DWORD>(status)));
+  if (status != ERROR_SUCCESS) return std::unexpected(os_cause(static_cast<DWORD>(status)));
   return unique_hkey(key);
 }
 
-std::expected<void, std::string> set_string_value(HKEY key, const std::wstring& name, std::string_view text) {
+std::expected<void, SystemCause> set_string_value(HKEY key, const std::wstring& name, std::string_view text) {
   const std::wstring data = to_wide(text);
   const DWORD size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
   const LSTATUS status = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
                                         reinterpret_cast<const BYTE*>(data.c_str()), size);
-  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<DWORD>(status)));
+  if (status != ERROR_SUCCESS) return std::unexpected(os_cause(static_cast<DWORD>(status)));
   return {};
 }
 
-std::expected<void, std::string> set_dword_value(HKEY key, const std::wstring& name, DWORD value) {
+std::expected<void, SystemCause> set_dword_value(HKEY key, const std::wstring& name, DWORD value) {
   const LSTATUS status = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_DWORD,
                                         reinterpret_cast<const BYTE*>(&value), sizeof value);
-  if (status != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<DWORD>(status)));
+  if (status != ERROR_SUCCESS) return std::unexpected(os_cause(static_cast<DWORD>(status)));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
 #include "sys/handle.h"
 
 namespace ks {
@@ -19,11 +20,11 @@ unique_hkey open_key_for_reading(HKEY root, const std::wstring& path, REGSAM ext
 // or a value that cannot be read. An empty name reads the key's default value.
 std::optional<std::string> read_string_value(HKEY key, const std::wstring& name);
 
-// Creates the key, or opens it when it exists, for all access. Error: the system error text.
-[[nodiscard]] std::expected<unique_hkey, std::string> create_key(HKEY root, const std::wstring& path);
+// Creates the key, or opens it when it exists, for all access. Error: the system's cause.
+[[nodiscard]] std::expected<unique_hkey, SystemCause> create_key(HKEY root, const std::wstring& path);
 // REG_SZ: UTF-16 with one NUL, the NUL counted in the size. An empty name sets the default value.
-[[nodiscard]] std::expected<void, std::string> set_string_value(HKEY key, const std::wstring& name, std::string_view text);
-[[nodiscard]] std::expected<void, std::string> set_dword_value(HKEY key, const std::wstring& name, DWORD value);
+[[nodiscard]] std::expected<void, SystemCause> set_string_value(HKEY key, const std::wstring& name, std::string_view text);
+[[nodiscard]] std::expected<void, SystemCause> set_dword_value(HKEY key, const std::wstring& name, DWORD value);
 
 // Deletes the key with all its values and sub-keys; failures are not reported.
 void delete_key_tree(HKEY root, const std::wstring& path);

@@ -11,6 +11,8 @@
 #include "core/texts.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
+#include "sys/wide.h"
 
 namespace ks {
 namespace {
@@ -66,7 +68,7 @@ std::vector<std::uint32_t> find_running_app(const Path& exe) {
   return pids;
 }
 
-std::expected<void, std::string> close_running_app(const Path& exe, unsigned limit_seconds) {
+std::expected<void, Failure> close_running_app(const Path& exe, unsigned limit_seconds) {
   using namespace std::chrono;
   const std::vector<std::uint32_t> pids = find_running_app(exe);
   if (pids.empty()) return {};
@@ -82,12 +84,15 @@ std::expected<void, std::string> close_running_app(const Path& exe, unsigned lim
     const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
     const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
     if (WaitForSingleObject(process.get(), wait) != WAIT_OBJECT_0) {
+      log_event("process ", pid, " did not close in time: terminated");
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), 5000);
+    } else {
+      log_event("process ", pid, " closed on request");
     }
   }
 
-  if (!find_running_app(exe).empty()) return std::unexpected(app_not_closed());
+  if (!find_running_app(exe).empty()) return std::unexpected(Failure{Action::close_app, display(exe), {}});
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/path.h"
 
 namespace ks {
@@ -12,7 +13,7 @@ namespace ks {
 // its path or, under another name, by the file the system opens.
 std::vector<std::uint32_t> find_running_app(const Path& exe);
 // Asks them to close (WM_CLOSE), terminates what is left after the time
-// limit and checks again. Error: app_not_closed.
-[[nodiscard]] std::expected<void, std::string> close_running_app(const Path& exe, unsigned limit_seconds);
+// limit and checks again.
+[[nodiscard]] std::expected<void, Failure> close_running_app(const Path& exe, unsigned limit_seconds);
 
 }  // namespace ks

@@ -12,6 +12,7 @@
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/process.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -36,7 +37,7 @@ std::optional<Path> known_folder_path(const KNOWNFOLDERID& id, DWORD flags) {
 
 }  // namespace
 
-std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup lookup) {
+std::expected<Path, Failure> known_folder(KnownFolder folder, FolderLookup lookup) {
   struct Entry {
     const KNOWNFOLDERID* id;
     const char* name;
@@ -51,7 +52,7 @@ std::expected<Path, std::string> known_folder(KnownFolder folder, FolderLookup l
   if (auto found = known_folder_path(*entry.id, flags)) return *found;
   const auto hr = static_cast<HRESULT>(GetLastError());
   const auto expected = known_folder_path(*entry.id, KF_FLAG_DONT_VERIFY);
-  return std::unexpected(known_folder_not_found(expected ? display(*expected) : entry.name, hresult_text(hr)));
+  return std::unexpected(Failure{Action::find_known_folder, expected ? display(*expected) : entry.name, hresult_cause(hr)});
 }
 
 std::vector<Path> shell_folders() {

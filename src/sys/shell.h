@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/path.h"
 #include "core/texts.h"
 
@@ -22,9 +23,7 @@ enum class FolderLookup {
   as_named,  // neither made nor checked: a redirected folder may be unreachable, and holds nothing to remove then
 };
 
-// Error: known_folder_not_found, naming the folder.
-[[nodiscard]] std::expected<Path, std::string> known_folder(KnownFolder folder,
-                                                            FolderLookup lookup = FolderLookup::create);
+[[nodiscard]] std::expected<Path, Failure> known_folder(KnownFolder folder, FolderLookup lookup = FolderLookup::create);
 
 // Every folder of the shell and the system the user's account has (Desktop,
 // Documents, the profile, the application-data roots, the Start menu folders,

@@ -14,6 +14,7 @@
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -41,13 +42,12 @@ HRESULT set_app_id(IPropertyStore& store, std::string_view app_id) {
 
 }  // namespace
 
-std::expected<void, std::string> write_shortcut(const Path& shortcut,
-                                                const Path& target, std::string_view description,
-                                                std::string_view app_id) {
+std::expected<void, Failure> write_shortcut(const Path& shortcut, const Path& target, std::string_view description,
+                                            std::string_view app_id) {
   // Declared first so that it is undone last, after every interface is released.
   const ComApartment apartment;
-  const auto failed = [&](HRESULT hr) -> std::expected<void, std::string> {
-    return std::unexpected(cannot_create_shortcut(display(shortcut), hresult_text(hr)));
+  const auto failed = [&](HRESULT hr) -> std::expected<void, Failure> {
+    return std::unexpected(Failure{Action::create_shortcut, display(shortcut), hresult_cause(hr)});
   };
 
   // A failure here shows up as the save's own error below.

@@ -76,5 +76,28 @@ TEST(Switches, IllFormedUtf16BecomesReplacementCharacter) {
   EXPECT_EQ(parse({lone}).dir, folder("C\xEF\xBF\xBDx"));
 }
 
+TEST(Switches, HelpAndLogMatchLikeEveryOtherSwitch) {
+  EXPECT_TRUE(parse({u"/?"}).help);
+  EXPECT_TRUE(parse({u"/help"}).help);
+  EXPECT_FALSE(parse({u"/HELPS"}).help || parse({u"-?"}).help || parse({u"/ ?"}).help);
+
+  auto sw = parse({u"/log", u"/S"});
+  EXPECT_TRUE(sw.log && sw.silent);
+  EXPECT_FALSE(sw.log_file);
+  // The file is one argument, its letters and spaces kept; an empty one is the default file.
+  sw = parse({u"/Log=\"C:\\Kay\u0131t lar\\kur.log\"", u"/D=C:\\A", u"B"});
+  EXPECT_TRUE(sw.log);
+  EXPECT_EQ(sw.log_file, folder("C:\\Kay\u0131t lar\\kur.log"));
+  EXPECT_EQ(sw.dir, folder("C:\\A B"));
+  sw = parse({u"/LOG=", u"/LOG=\"\""});
+  EXPECT_TRUE(sw.log);
+  EXPECT_FALSE(sw.log_file);
+  EXPECT_FALSE(parse({u"/LOGS"}).log);
+  // After "/D=" it is part of the folder, as every switch is.
+  sw = parse({u"/D=C:\\A", u"/LOG=C:\\x.log"});
+  EXPECT_FALSE(sw.log);
+  EXPECT_EQ(sw.dir, folder("C:\\A /LOG=C:\\x.log"));
+}
+
 }  // namespace
 }  // namespace ks

@@ -7,10 +7,19 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "test_paths.h"
+
+namespace ks {
+
+// A failure in a test's message: the text the user would be shown.
+inline std::ostream& operator<<(std::ostream& out, const Failure& failure) { return out << user_text(failure); }
+
+}  // namespace ks
 
 namespace ks::test {
 

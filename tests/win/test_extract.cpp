@@ -273,8 +273,8 @@ TEST_F(Replace, TargetHeldBeyondTheWaitFailsKeepingItAndDroppingTheSource) {
   const auto text = [&](DWORD code) {
     return display(target()) + " yazılamadı (" + os_error_text(code) + "). Uygulama açıksa kapatıp tekrar deneyin.";
   };
-  EXPECT_TRUE(result.error() == text(ERROR_SHARING_VIOLATION) || result.error() == text(ERROR_ACCESS_DENIED))
-      << result.error();
+  const std::string shown = user_text(result.error());
+  EXPECT_TRUE(shown == text(ERROR_SHARING_VIOLATION) || shown == text(ERROR_ACCESS_DENIED)) << shown;
   EXPECT_FALSE(path_exists(source()));
   held.reset();
   EXPECT_EQ(read_text_file(target()), "previous bytes");

@@ -5,6 +5,7 @@
 
 #include "core/command_line.h"
 #include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
@@ -105,6 +106,23 @@ TEST(ErrorText, OwnersKeepTheLastErrorAcrossTheirClose) {
     ASSERT_FALSE(file);
   }
   EXPECT_EQ(last_os_error_text(), os_error_text(ERROR_PATH_NOT_FOUND));
+}
+
+// A find that failed is no find: a folder that cannot be listed is not "not empty".
+TEST(HandleOwners, EachKnowsItsInvalidValue) {
+  EXPECT_FALSE(unique_find(INVALID_HANDLE_VALUE));
+  EXPECT_FALSE(unique_find());
+  EXPECT_FALSE(unique_handle(nullptr));
+  EXPECT_FALSE(own_handle(INVALID_HANDLE_VALUE));
+
+  const test::ScratchDir scratch("ks-owners");
+  const std::filesystem::path file = scratch.path() / L"dosya.txt";
+  test::write_text_file(file, "x");
+  for (const std::filesystem::path& unlistable : {scratch.path() / L"yok", file}) {
+    EXPECT_EQ(folder_is_empty(unlistable), std::nullopt) << display(unlistable);
+    EXPECT_TRUE(subfolders(unlistable).empty());
+  }
+  EXPECT_EQ(folder_is_empty(scratch.path()), std::optional<bool>(false));
 }
 
 TEST(OpenUrl, OnlyWebAddressesAreOpened) {

@@ -76,9 +76,10 @@ TEST(Shortcut, UnwritablePlacesNameTheShortcutAndTheSystemError) {
     const auto written = write_shortcut(lnk, test::sample_app(), "Korvena Reza", "id");
     ASSERT_FALSE(written);
     const std::string prefix = "Kısayol oluşturulamadı (" + display(lnk) + "): ";
-    EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
-    EXPECT_TRUE(written.error().ends_with(")")) << written.error();
-    EXPECT_NE(written.error().find("(0x8"), std::string::npos) << written.error();
+    const std::string text = user_text(written.error());
+    EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(text.ends_with(")")) << text;
+    EXPECT_NE(text.find("(0x8"), std::string::npos) << text;
   }
   EXPECT_EQ(test::read_text_file(scratch.path() / L"blocker"), "x");
   EXPECT_TRUE(fs::is_directory(taken / L"inside"));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/failure.h"
 #include "core/text.h"
 #include "ops/locations.h"
 #include "sys/files.h"
@@ -64,7 +65,7 @@ std::expected<std::optional<std::string>, std::string> pick_install_dir(FolderDi
   const auto setup_exe = running_executable_path();
   if (!setup_exe) return std::unexpected(setup_exe.error());
   if (auto target = check_install_target(product, folder, *setup_exe); !target)
-    return std::unexpected(target.error());
+    return std::unexpected(user_text(target.error()));
   if (!can_create_files_in(folder))
     return std::unexpected(std::string(text.folder_not_writable));
   return display(folder);

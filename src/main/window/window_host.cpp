@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
+#include "core/log_text.h"
 #include "core/texts.h"
 #include "main/backend/backend.h"
 #include "main/backend/dispatcher.h"
@@ -18,6 +19,7 @@
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/self_removal.h"
+#include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -26,12 +28,14 @@ namespace {
 // A windowed program has no console; the text goes wherever standard error was sent.
 void write_window_failure(const std::string& error) {
   const std::string line = window_not_opened(error) + "\n";
+  log_event("failed: ", window_not_opened(error));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 [[noreturn]] void end_with_window_failure(const std::string& error) {
   write_window_failure(error);
+  log_event("exit status ", describe_exit_status(ExitStatus::window_failed));
   ExitProcess(static_cast<UINT>(ExitStatus::window_failed));
 }
 
@@ -87,6 +91,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
     // With the window gone, the job's outcome is the run's.
     if (const auto job = dispatcher.last_job_succeeded()) status = static_cast<int>(*job ? ExitStatus::ok : ExitStatus::failed);
   }
+  log_event("window closed; exit status ", describe_exit_status(static_cast<ExitStatus>(status)));
   ExitProcess(static_cast<UINT>(status));
 }
 

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "core/failure.h"
+#include "core/log_text.h"
+#include "core/text.h"
+#include "core/texts.h"
+
+namespace ks {
+namespace {
+
+TEST(LogText, OneEventIsOneTimedLine) {
+  EXPECT_EQ(log_line(std::chrono::milliseconds(1234), "kuruldu"), "      1.234  kuruldu\r\n");
+  EXPECT_EQ(log_line(std::chrono::milliseconds(-5), "x"), "      0.000  x\r\n");
+  // A system message ending in a line break stays on its line.
+  EXPECT_EQ(log_line(std::chrono::milliseconds(61001), "a\r\nb\n"), "     61.001  a  b \r\n");
+}
+
+TEST(LogText, SwitchesAsTheSetupUnderstoodThem) {
+  Switches none;
+  EXPECT_EQ(describe_switches(none), "(no switches)");
+  Switches all;
+  all.silent = all.update = all.restart = all.uninstall = true;
+  all.log = true;
+  all.log_file = Path(L"C:\\Kay\u0131tlar\\k.log");
+  all.dir = Path(L"C:\\A B");
+  all.app_args = {"bir iki", ""};
+  EXPECT_EQ(describe_switches(all),
+            "/S /UPDATE /R /UNINSTALL /LOG=\"C:\\Kay\xC4\xB1tlar\\k.log\" /D=\"C:\\A B\" /ARGS \"bir iki\" \"\"");
+}
+
+TEST(LogText, ExitStatusesSayWhatTheyMean) {
+  EXPECT_EQ(describe_exit_status(ExitStatus::ok), "0 (the job is done)");
+  EXPECT_TRUE(describe_exit_status(ExitStatus::failed).starts_with("1 (failed"));
+  EXPECT_EQ(default_log_file_name("Korvena Reza", {2026, 12, 4, 9, 5, 7}), "Korvena Reza-20261204-090507.log");
+}
+
+// The user's text made from a failure is the catalogue's, byte for byte; the
+// log's line says the same in English with the code.
+TEST(Failures, UserTextAndLogLineFromOneValue) {
+  const SystemCause denied{SystemCause::Kind::win32, 5, "Erişim engellendi.", "Access is denied."};
+  const std::string path = "C:\\Kullanıcılar\\K\\Korvena Reza\\korvena-zari.exe";
+  const std::pair<Action, std::string> cases[] = {
+      {Action::create_folder, path + " oluşturulamadı (Erişim engellendi. (os error 5))."},
+      {Action::write_file, path + " yazılamadı (Erişim engellendi. (os error 5))."},
+      {Action::replace_file,
+       path + " yazılamadı (Erişim engellendi. (os error 5)). Uygulama açıksa kapatıp tekrar deneyin."},
+      {Action::delete_file, path + " silinemedi (Erişim engellendi. (os error 5))."},
+      {Action::delete_data, "Veriler silinemedi (" + path + "): Erişim engellendi. (os error 5)"},
+      {Action::create_shortcut, "Kısayol oluşturulamadı (" + path + "): Erişim engellendi. (os error 5)"},
+      {Action::write_registry, "Kayıt defterine yazılamadı (Erişim engellendi. (os error 5))."},
+      {Action::find_known_folder, "Windows klasörü bulunamadı: " + path + ": Erişim engellendi. (os error 5)"},
+  };
+  for (const auto& [action, text] : cases) {
+    const Failure failure{action, path, denied};
+    EXPECT_EQ(user_text(failure), text);
+    EXPECT_TRUE(log_text(failure).ends_with(path + ": Windows error 5 (0x00000005): Access is denied."))
+        << log_text(failure);
+  }
+  // Failures without a system cause: the catalogue's own text, and an English line without a code.
+  const std::tuple<Action, std::string, std::string> uncaused[] = {
+      {Action::verify_unpacked, incomplete_download(), "the unpacked file is not the one the manifest names: "},
+      {Action::close_app, app_not_closed(), "the application did not close: "},
+      {Action::install_dir_not_full_path, install_dir_not_full_path(path), "install folder refused: not a full path: "},
+      {Action::install_dir_too_long, install_dir_too_long(path), "install folder refused: a file in it would be"},
+      {Action::install_dir_is_shell_folder, install_dir_is_shell_folder(path), "install folder refused: a known folder"},
+      {Action::foreign_uninstaller, foreign_uninstaller(path), "install folder refused: the uninstaller is another"},
+  };
+  for (const auto& [action, text, english] : uncaused) {
+    const Failure failure{action, path, {}};
+    EXPECT_EQ(user_text(failure), text);
+    EXPECT_TRUE(log_text(failure).starts_with(english)) << log_text(failure);
+    EXPECT_EQ(log_text(failure).find("error"), std::string::npos) << log_text(failure);
+  }
+  EXPECT_EQ(user_text(Failure{Action::unpack, path, denied}), path + ": Erişim engellendi. (os error 5)");
+  EXPECT_EQ(user_text(Failure{Action::install_dir_not_given, "", {}}), install_dir_not_given());
+
+  const SystemCause unknown{SystemCause::Kind::hresult, 0x8EEE1234, "", ""};
+  EXPECT_EQ(shown_text(unknown), "0x8EEE1234");
+  EXPECT_EQ(log_text(unknown), "HRESULT 0x8EEE1234");
+  EXPECT_EQ(log_text(SystemCause{SystemCause::Kind::win32, 2, "Dosya yok.", ""}), "Windows error 2 (0x00000002): Dosya yok.");
+}
+
+}  // namespace
+}  // namespace ks
