@@ -90,10 +90,11 @@ void PageWindow::close_web_view() {
   controller_.Reset();
   environment_.Reset();
   if (!browser_process_) return;
+  const HANDLE browser = browser_process_.get();
   // Pumped: the runtime's own windows of this thread still get their messages while it ends.
   const ULONGLONG end = GetTickCount64() + kBrowserExitWaitMs;
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-    const DWORD woke = MsgWaitForMultipleObjects(1, &browser_process_, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    const DWORD woke = MsgWaitForMultipleObjects(1, &browser, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
     if (woke != WAIT_OBJECT_0 + 1) break;
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -268,7 +269,7 @@ void PageWindow::on_controller(HRESULT result, ICoreWebView2Controller* controll
   if (!succeeded(with_object(got, web_view_.Get()), web_view_not_created)) return;
   // Its files in the user data folder are let go only once it has ended.
   if (UINT32 id = 0; SUCCEEDED(web_view_->get_BrowserProcessId(&id)) && id)
-    browser_process_ = OpenProcess(SYNCHRONIZE, FALSE, id);
+    browser_process_.reset(OpenProcess(SYNCHRONIZE, FALSE, id));
   configure_web_view();
 }
 

@@ -17,6 +17,7 @@
 #include "main/backend/window_shell.h"
 #include "main/window/borderless_window.h"
 #include "main/window/webview2/webview2.h"
+#include "sys/handle.h"
 
 namespace ks {
 
@@ -104,7 +105,9 @@ class PageWindow final : public WindowShell {
   bool ready_ = false;
   bool page_lost_ = false;
   std::optional<UINT64> start_navigation_;
-  HANDLE browser_process_ = nullptr;  // kept until the process ends
+  // Waited for by close_web_view; held until the window goes, which in a run is
+  // the process's end, after the data folder's removal was handed over.
+  unique_handle browser_process_;
   int status_ = 0;
   std::optional<std::string> failure_;
 };
