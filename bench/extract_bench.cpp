@@ -37,7 +37,7 @@ struct MappedFile {
   const std::uint8_t* view = nullptr;
   std::size_t size = 0;
   explicit MappedFile(const wchar_t* path) {
-    file = ks::own_handle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    file = ks::unique_handle(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER length{};
     GetFileSizeEx(file.get(), &length);
     size = static_cast<std::size_t>(length.QuadPart);
@@ -170,7 +170,7 @@ int wmain(int argc, wchar_t** argv) {
     const double flush = [&] {
       double best = 1e9;
       for (int run = 0; run < runs; ++run) {
-        const ks::unique_handle file = ks::own_handle(
+        const ks::unique_handle file(
             CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         for (std::size_t at = 0; at < decoded.size(); at += chunk.size()) {
           DWORD done = 0;

@@ -49,8 +49,8 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
     return std::unexpected(uninstaller_not_started(error));
   };
 
-  const unique_handle handover =
-      own_handle(CreateEventW(nullptr, TRUE, FALSE, handover_event_name(names, GetCurrentProcessId()).c_str()));
+  const unique_handle handover(
+      CreateEventW(nullptr, TRUE, FALSE, handover_event_name(names, GetCurrentProcessId()).c_str()));
   if (!handover) return not_started(last_os_error_text());
 
   std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
@@ -91,7 +91,7 @@ void release_relaunching_process(const ProductNames& names) {
   if (!copy) return;
   const auto maker = temporary_copy_maker(names, *copy);
   if (!maker) return;
-  const unique_handle handover = own_handle(OpenEventW(EVENT_MODIFY_STATE, FALSE, handover_event_name(names, *maker).c_str()));
+  const unique_handle handover(OpenEventW(EVENT_MODIFY_STATE, FALSE, handover_event_name(names, *maker).c_str()));
   if (handover) SetEvent(handover.get());
 }
 

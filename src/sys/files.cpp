@@ -35,9 +35,8 @@ Path child(const Path& folder, const wchar_t* name) {
 std::optional<Path> final_path(const Path& path) {
   if (path.empty()) return std::nullopt;
   // No access asked for: a running executable opens too. Folders need backup semantics.
-  const unique_handle file = own_handle(CreateFileW(path.c_str(), 0,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const unique_handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file) return std::nullopt;
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
@@ -239,7 +238,7 @@ std::expected<unique_handle, SystemCause> open_file_with_retry(const Path& path,
                                                                DWORD disposition, DWORD flags) {
   unique_handle file;
   const DWORD error = retry_while_held("opening", path, [&] {
-    file = own_handle(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    file = unique_handle(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
     return static_cast<bool>(file);
   });
   if (error != 0) return std::unexpected(os_cause(error));

@@ -1,11 +1,11 @@
 #pragma once
-// Owners for every kind of system handle the program holds. Each one keeps
-// the thread's last error across its close: an owner that goes out of scope
+// One owner for every kind of system handle the program holds. A kind's
+// traits say what "no handle" is and how to close one; the owner keeps the
+// thread's last error across its close: an owner that goes out of scope
 // between a failed call and the reading of its error must not change it.
 #include <windows.h>
 #include <objbase.h>
 
-#include <memory>
 #include <utility>
 
 namespace ks {
@@ -22,30 +22,68 @@ class LastErrorKept {
   DWORD error_;
 };
 
-template <typename Handle, void (*release)(Handle)>
-struct Closer {
-  void operator()(Handle h) const noexcept {
-    const LastErrorKept kept;
-    release(h);
+// Traits: `Type`; `none()`, the value an empty owner holds; `valid(value)`,
+// false for every value a failed open hands back; `close(value)`. Whatever is
+// not valid becomes `none()` on the way in, so a failed open can never pass
+// for a handle, whichever failure value its function uses.
+template <typename Traits>
+class unique_any {
+ public:
+  using Type = typename Traits::Type;
+
+  unique_any() noexcept = default;
+  explicit unique_any(Type value) noexcept : value_(kept(value)) {}
+  unique_any(unique_any&& other) noexcept : value_(other.release()) {}
+  unique_any& operator=(unique_any&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
   }
+  ~unique_any() { reset(); }
+
+  [[nodiscard]] Type get() const noexcept { return value_; }
+  explicit operator bool() const noexcept { return value_ != Traits::none(); }
+  [[nodiscard]] Type release() noexcept { return std::exchange(value_, Traits::none()); }
+  void reset(Type value = Traits::none()) noexcept {
+    const Type old = std::exchange(value_, kept(value));
+    if (old != Traits::none()) {
+      const LastErrorKept kept_error;
+      Traits::close(old);
+    }
+  }
+
+ private:
+  static Type kept(Type value) noexcept { return Traits::valid(value) ? value : Traits::none(); }
+
+  Type value_ = Traits::none();
 };
 
-// INVALID_HANDLE_VALUE is no handle: an owner may have been given one.
-inline void close_handle(HANDLE h) {
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-}
-inline void close_key(HKEY k) { RegCloseKey(k); }
-inline void free_cotaskmem(void* p) { CoTaskMemFree(p); }
-inline void free_local(void* p) { LocalFree(p); }
-inline void free_environment_strings(wchar_t* p) { FreeEnvironmentStringsW(p); }
+// Traits for a kind whose only "no handle" is null.
+template <typename T, void (*release)(T)>
+struct NullIsNone {
+  using Type = T;
+  static Type none() noexcept { return nullptr; }
+  static bool valid(Type value) noexcept { return value != nullptr; }
+  static void close(Type value) noexcept { release(value); }
+};
 
-using unique_handle = std::unique_ptr<void, Closer<HANDLE, close_handle>>;
+// Kernel objects: CreateFile and the snapshot functions fail with
+// INVALID_HANDLE_VALUE, the others with null; neither is a handle.
+struct KernelHandleTraits {
+  using Type = HANDLE;
+  static Type none() noexcept { return nullptr; }
+  static bool valid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(Type h) noexcept { CloseHandle(h); }
+};
+using unique_handle = unique_any<KernelHandleTraits>;
 
-// CreateFile and the snapshot functions fail with INVALID_HANDLE_VALUE, the
-// others with null; both become an empty owner.
-inline unique_handle own_handle(HANDLE h) noexcept {
-  return unique_handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
-}
+// FindFirstFile fails with INVALID_HANDLE_VALUE, and null is no find handle either.
+struct FindHandleTraits {
+  using Type = HANDLE;
+  static Type none() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool valid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(Type h) noexcept { FindClose(h); }
+};
+using unique_find = unique_any<FindHandleTraits>;
 
 // The two handles CreateProcess hands back, closed together.
 struct ProcessHandles {
@@ -56,52 +94,27 @@ inline ProcessHandles own_process(const PROCESS_INFORMATION& info) noexcept {
   return {unique_handle(info.hProcess), unique_handle(info.hThread)};
 }
 
-using unique_hkey = std::unique_ptr<std::remove_pointer_t<HKEY>, Closer<HKEY, close_key>>;
+inline void close_key(HKEY k) { RegCloseKey(k); }
+using unique_hkey = unique_any<NullIsNone<HKEY, close_key>>;
 
-// An owner for a handle whose "no handle" is not null: it knows its type's
-// invalid value, so a failed open makes an empty owner, never a held one.
-template <typename Traits>
-class UniqueResource {
- public:
-  using Type = typename Traits::Type;
-
-  UniqueResource() noexcept = default;
-  explicit UniqueResource(Type value) noexcept : value_(value) {}
-  UniqueResource(UniqueResource&& other) noexcept : value_(other.release()) {}
-  UniqueResource& operator=(UniqueResource&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~UniqueResource() { reset(); }
-
-  [[nodiscard]] Type get() const noexcept { return value_; }
-  explicit operator bool() const noexcept { return value_ != Traits::invalid(); }
-  [[nodiscard]] Type release() noexcept { return std::exchange(value_, Traits::invalid()); }
-  void reset(Type value = Traits::invalid()) noexcept {
-    const Type old = std::exchange(value_, value);
-    if (old != Traits::invalid()) {
-      const LastErrorKept kept;
-      Traits::close(old);
-    }
-  }
-
- private:
-  Type value_ = Traits::invalid();
-};
-
-// FindFirstFile fails with INVALID_HANDLE_VALUE, and null is no find handle either.
-struct FindHandleTraits {
-  using Type = HANDLE;
-  static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void close(Type h) noexcept { FindClose(h); }
-};
-using unique_find = UniqueResource<FindHandleTraits>;
+inline void free_cotaskmem(void* p) { CoTaskMemFree(p); }
+inline void free_local(void* p) { LocalFree(p); }
 template <typename T>
-using unique_cotaskmem = std::unique_ptr<T, Closer<void*, free_cotaskmem>>;
+inline void free_cotaskmem_as(T* p) {
+  free_cotaskmem(p);
+}
 template <typename T>
-using unique_localmem = std::unique_ptr<T, Closer<void*, free_local>>;
+inline void free_local_as(T* p) {
+  free_local(p);
+}
+template <typename T>
+using unique_cotaskmem = unique_any<NullIsNone<T*, free_cotaskmem_as<T>>>;
+template <typename T>
+using unique_localmem = unique_any<NullIsNone<T*, free_local_as<T>>>;
+
 // The block GetEnvironmentStringsW hands out.
-using unique_environment_strings = std::unique_ptr<wchar_t, Closer<wchar_t*, free_environment_strings>>;
+inline void free_environment_strings(wchar_t* p) { FreeEnvironmentStringsW(p); }
+using unique_environment_strings = unique_any<NullIsNone<wchar_t*, free_environment_strings>>;
 
 // Undoes a successful CoInitializeEx on the same thread when it goes out of scope.
 class ComApartment {

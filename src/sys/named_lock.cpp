@@ -9,7 +9,7 @@ namespace ks {
 std::optional<unique_handle> take_named_lock(const wchar_t* name, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
-    unique_handle lock = own_handle(CreateMutexW(nullptr, FALSE, name));
+    unique_handle lock(CreateMutexW(nullptr, FALSE, name));
     // No handle at all (the name taken by another kind of object) counts as held.
     if (lock && GetLastError() != ERROR_ALREADY_EXISTS) return lock;
     // Our own handle would keep the object alive: let go of it between tries.

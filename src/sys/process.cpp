@@ -77,10 +77,10 @@ std::expected<ProcessHandles, std::string> start_process(const ProcessLaunch& la
   std::array<unique_handle, 3> streams;
   if (launch.std_streams == StdStreams::null_device) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    streams[0] = own_handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                        OPEN_EXISTING, 0, nullptr));
-    streams[1] = own_handle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                        OPEN_EXISTING, 0, nullptr));
+    streams[0] = unique_handle(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    streams[1] = unique_handle(
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
   } else {
     // Duplicates are the only way a redirected handle of ours reaches the child.
     const DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};

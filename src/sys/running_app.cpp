@@ -51,7 +51,7 @@ std::vector<std::uint32_t> find_running_app(const Path& exe) {
   const std::string exe_key = path_key(exe_text);
 
   std::vector<std::uint32_t> pids;
-  const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return pids;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;

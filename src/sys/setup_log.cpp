@@ -40,9 +40,9 @@ std::expected<void, SystemCause> open_setup_log(const Path& file) {
   if (file.native().starts_with(L"\\\\.\\")) return std::unexpected(os_cause(ERROR_INVALID_NAME));
   // Appending only: every write lands at the end, also when another setup
   // writes to the same file. Not inherited by the programs the setup starts.
-  unique_handle log = own_handle(CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  unique_handle log(CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!log) return std::unexpected(last_os_cause());
   if (GetFileType(log.get()) != FILE_TYPE_DISK) return std::unexpected(os_cause(ERROR_INVALID_NAME));
   g_process_start = process_start();
@@ -67,9 +67,9 @@ void log_parts(std::initializer_list<LogPart> parts) {
 void log_file_written(std::string_view what, const Path& file) {
   if (!setup_log_enabled()) return;
   const LastErrorKept kept;
-  const unique_handle handle = own_handle(CreateFileW(file.c_str(), GENERIC_READ,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const unique_handle handle(CreateFileW(file.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   auto sha = Sha256::start();
   if (!handle || !sha)
     return log_event(what, " ", file, " (not read back: ", handle ? sha.error() : log_text(last_os_cause()), ")");

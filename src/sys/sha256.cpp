@@ -40,10 +40,8 @@ std::string status_text(NTSTATUS status) { return hresult_text(HRESULT_FROM_NT(s
 
 }  // namespace
 
-void Sha256::AlgorithmCloser::operator()(BCRYPT_ALG_HANDLE h) const noexcept {
-  bcrypt()->close_algorithm_provider(h, 0);
-}
-void Sha256::HashCloser::operator()(BCRYPT_HASH_HANDLE h) const noexcept { bcrypt()->destroy_hash(h); }
+void Sha256::close_algorithm(BCRYPT_ALG_HANDLE h) { bcrypt()->close_algorithm_provider(h, 0); }
+void Sha256::destroy_hash(BCRYPT_HASH_HANDLE h) { bcrypt()->destroy_hash(h); }
 
 std::expected<Sha256, std::string> Sha256::start() {
   const BCrypt* const api = bcrypt();

@@ -7,9 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <span>
 #include <string>
+
+#include "sys/handle.h"
 
 namespace ks {
 
@@ -25,14 +26,10 @@ class Sha256 {
   [[nodiscard]] std::expected<Digest, std::string> finish();
 
  private:
-  struct AlgorithmCloser {
-    void operator()(BCRYPT_ALG_HANDLE h) const noexcept;
-  };
-  struct HashCloser {
-    void operator()(BCRYPT_HASH_HANDLE h) const noexcept;
-  };
-  std::unique_ptr<void, AlgorithmCloser> algorithm_;
-  std::unique_ptr<void, HashCloser> hash_;
+  static void close_algorithm(BCRYPT_ALG_HANDLE h);
+  static void destroy_hash(BCRYPT_HASH_HANDLE h);
+  unique_any<NullIsNone<BCRYPT_ALG_HANDLE, close_algorithm>> algorithm_;
+  unique_any<NullIsNone<BCRYPT_HASH_HANDLE, destroy_hash>> hash_;
 };
 
 // Two lower-case hexadecimal digits per byte, in byte order.

@@ -212,7 +212,7 @@ TEST_F(HostileFolders, UninstallerCopyStartsInTheTemporaryFolder) {
   unique_handle copy;
   ASSERT_TRUE(wait_until(
       [&] {
-        const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof entry;
         for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))

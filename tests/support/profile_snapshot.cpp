@@ -69,9 +69,9 @@ std::expected<std::vector<Root>, std::string> profile_roots() {
 
 std::string file_fingerprint(const std::wstring& path, std::uint64_t size) {
   std::string out = std::to_string(size) + " bytes, ";
-  const unique_handle file = own_handle(CreateFileW(path.c_str(), GENERIC_READ,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const unique_handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   auto hash = Sha256::start();
   if (!file || !hash) return out + "unreadable";
   std::array<std::uint8_t, 65536> buffer;

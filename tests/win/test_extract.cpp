@@ -120,7 +120,7 @@ TEST_F(Extract, DamagedOrMismatchedPayloadsAreRejectedAndLeaveNoTemporaryFile) {
 
 // Threads of this process now, from a toolhelp snapshot.
 std::size_t thread_count() {
-  const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
   std::size_t count = 0;

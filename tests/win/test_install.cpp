@@ -245,7 +245,7 @@ TEST(CopyWithoutStreams, TakesTheContentsAndNoNamedStream) {
   write_text_file(target, "an older, longer leftover of an interrupted run");
   const Path zone = Path(source.native() + L":Zone.Identifier");
   const bool streams_kept = [&] {
-    const unique_handle stream = own_handle(
+    const unique_handle stream(
         CreateFileW(zone.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!stream) return false;
     DWORD written = 0;

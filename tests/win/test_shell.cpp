@@ -93,7 +93,7 @@ TEST(ErrorText, OwnersKeepTheLastErrorAcrossTheirClose) {
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
   {
-    const unique_handle event = own_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const unique_handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     const unique_handle broken(bogus);
     const unique_find find(bogus);
     unique_localmem<wchar_t> memory(static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, 16)));
@@ -101,23 +101,58 @@ TEST(ErrorText, OwnersKeepTheLastErrorAcrossTheirClose) {
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &raw_key), ERROR_SUCCESS);
     const unique_hkey key(raw_key);
     const ComApartment apartment;
-    const unique_handle file = own_handle(CreateFileW(L"C:\\nowhere\\yok.txt", GENERIC_READ, 0, nullptr,
-                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const unique_handle file(
+        CreateFileW(L"C:\\nowhere\\yok.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_FALSE(file);
   }
   EXPECT_EQ(last_os_error_text(), os_error_text(ERROR_PATH_NOT_FOUND));
 }
 
-// A find that failed is no find: a folder that cannot be listed is not "not empty".
+// Each kind's failure values, given directly and by real failed opens, make an
+// empty owner; a real open makes a held one that a move hands on whole.
 TEST(HandleOwners, EachKnowsItsInvalidValue) {
-  EXPECT_FALSE(unique_find(INVALID_HANDLE_VALUE));
-  EXPECT_FALSE(unique_find());
-  EXPECT_FALSE(unique_handle(nullptr));
-  EXPECT_FALSE(own_handle(INVALID_HANDLE_VALUE));
-
   const test::ScratchDir scratch("ks-owners");
   const std::filesystem::path file = scratch.path() / L"dosya.txt";
   test::write_text_file(file, "x");
+  const std::wstring nowhere = (scratch.path() / L"yok" / L"*").wstring();
+  WIN32_FIND_DATAW entry{};
+  const auto moved_on = [](auto owner) {
+    auto taker = std::move(owner);
+    return !owner && taker;
+  };
+  HKEY raw_key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &raw_key), ERROR_SUCCESS);
+
+  const std::pair<const char*, bool> cases[] = {
+      {"kernel handle: null", !unique_handle(nullptr)},
+      {"kernel handle: INVALID_HANDLE_VALUE", !unique_handle(INVALID_HANDLE_VALUE)},
+      {"kernel handle: failed CreateFile",
+       !unique_handle(CreateFileW(nowhere.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))},
+      {"kernel handle: failed OpenProcess", !unique_handle(OpenProcess(SYNCHRONIZE, FALSE, 0))},
+      {"kernel handle: reset to INVALID_HANDLE_VALUE",
+       [] {
+         unique_handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+         event.reset(INVALID_HANDLE_VALUE);
+         return !event;
+       }()},
+      {"kernel handle: opened", moved_on(unique_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)))},
+      {"find: default", !unique_find()},
+      {"find: null", !unique_find(nullptr)},
+      {"find: INVALID_HANDLE_VALUE", !unique_find(INVALID_HANDLE_VALUE)},
+      {"find: failed FindFirstFile", !unique_find(FindFirstFileW(nowhere.c_str(), &entry))},
+      {"find: opened", moved_on(unique_find(FindFirstFileW((scratch.path() / L"*").c_str(), &entry)))},
+      {"key: null", !unique_hkey(nullptr)},
+      {"key: opened", moved_on(unique_hkey(raw_key))},
+      {"task memory: null", !unique_cotaskmem<wchar_t>(nullptr)},
+      {"task memory: allocated", moved_on(unique_cotaskmem<wchar_t>(static_cast<wchar_t*>(CoTaskMemAlloc(8))))},
+      {"local memory: null", !unique_localmem<wchar_t>(nullptr)},
+      {"local memory: allocated", moved_on(unique_localmem<wchar_t>(static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, 8))))},
+      {"environment block: null", !unique_environment_strings(nullptr)},
+      {"environment block: taken", moved_on(unique_environment_strings(GetEnvironmentStringsW()))},
+  };
+  for (const auto& [what, as_expected] : cases) EXPECT_TRUE(as_expected) << what;
+
+  // A find that failed is no find: a folder that cannot be listed is not "not empty".
   for (const std::filesystem::path& unlistable : {scratch.path() / L"yok", file}) {
     EXPECT_EQ(folder_is_empty(unlistable), std::nullopt) << display(unlistable);
     EXPECT_TRUE(subfolders(unlistable).empty());

@@ -44,8 +44,8 @@ bool can_create_files_in(const Path& folder) {
   if (!existing) return false;
   const auto probe = join(*existing, ".korvena-yazma-denemesi-" + std::to_string(GetCurrentProcessId()));
   const bool created = static_cast<bool>(
-      own_handle(CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+      unique_handle(CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
   // Also when creation failed: a half-made probe must not stay behind.
   DeleteFileW(probe.c_str());
   return created;

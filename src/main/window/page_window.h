@@ -17,6 +17,7 @@
 #include "main/backend/window_shell.h"
 #include "main/window/borderless_window.h"
 #include "main/window/webview2/webview2.h"
+#include "sys/handle.h"
 
 namespace ks {
 
@@ -67,28 +68,38 @@ class PageWindow final : public WindowShell {
 
  private:
   PageWindow(Language lang, BusyFlag busy);
+
+  // The window's life (page_window.cpp).
   std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM lparam);
+  void fail(std::string text);
+  // The page or its browser is gone: before `ready` the run ends with the
+  // window failure; after it the user is told first. Once.
+  void lose_page(std::string text);
+  void tell_page_lost();
+  void follow_size(WPARAM kind);
+  void show_web_view();
+  void focus_web_view();
+  void fit_web_view();
+
+  // Creating the view (page_window_view.cpp).
   void on_environment(HRESULT result, ICoreWebView2Environment* environment);
   void on_controller(HRESULT result, ICoreWebView2Controller* controller);
   void configure_web_view();
   // A failed creation of the controller: tried again from a new environment, or the end.
   void controller_failed(HRESULT result);
   [[nodiscard]] HRESULT watch_failures();
-  // The page or its browser is gone: before `ready` the run ends with the
-  // window failure; after it the user is told first. Once.
-  void lose_page(std::string text);
-  void show_web_view();
-  void focus_web_view();
-  void on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
-  void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   // Keeps the view on the page: foreign navigations and new windows are refused.
   [[nodiscard]] HRESULT confine_to_page();
-  void fail(std::string text);
+  [[nodiscard]] HRESULT serve_page();
   using FailureText = std::string (*)(std::string_view error);
   // The checked call of every step that starts the web view: a failed step
   // ends the window with `text` of its error. True when the step succeeded.
   bool succeeded(HRESULT result, FailureText text);
-  void fit_web_view();
+
+  // The page's messages (page_window_messages.cpp).
+  void send_to_page(const std::string& json);
+  void on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
 
   const Language lang_;
   const BusyFlag busy_;
@@ -104,7 +115,9 @@ class PageWindow final : public WindowShell {
   bool ready_ = false;
   bool page_lost_ = false;
   std::optional<UINT64> start_navigation_;
-  HANDLE browser_process_ = nullptr;  // kept until the process ends
+  // Waited for by close_web_view; held until the window goes, which in a run is
+  // the process's end, after the data folder's removal was handed over.
+  unique_handle browser_process_;
   int status_ = 0;
   std::optional<std::string> failure_;
 };
