@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/exit_status.h"
 #include "core/texts.h"
 #include "main/backend/folder_picker.h"
 #include "sys/handle.h"
@@ -65,6 +66,12 @@ std::optional<bool> Dispatcher::last_job_succeeded() const {
   const int last = last_job_.load();
   if (last < 0) return std::nullopt;
   return last == 1;
+}
+
+int Dispatcher::run_status(int without_job) const {
+  const auto job = last_job_succeeded();
+  if (!job) return without_job;
+  return static_cast<int>(*job ? ExitStatus::ok : ExitStatus::failed);
 }
 
 void Dispatcher::send(const json& message) {
@@ -134,12 +141,12 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
   if (command == "launch") {
     auto launched = backend_.launch(state_);
     if (!launched) return reject(id, launched.error());
-    shell_.exit(0);
+    shell_.exit(run_status());
     return answer(id, nullptr);
   }
 
   if (command == "quit") {
-    if (!state_.busy()) shell_.exit(0);
+    if (!state_.busy()) shell_.exit(run_status());
     return answer(id, nullptr);
   }
 

@@ -33,6 +33,9 @@ class Dispatcher {
   void wait_for_tasks();
   // Whether the last job that ended succeeded; nothing when no job has ended.
   [[nodiscard]] std::optional<bool> last_job_succeeded() const;
+  // The status the run ends with, however its window closes: its last job's
+  // (a failed one is not undone by closing the window), else `without_job`.
+  [[nodiscard]] int run_status(int without_job = 0) const;
 
  private:
   using json = nlohmann::ordered_json;
