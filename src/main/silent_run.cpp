@@ -36,13 +36,11 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
   // An update started twice (a double click, a retry) waited for the first:
   // its work is done, and the copy the first started is not to be closed.
   if (waited && switches.update && installed_and_running(payload, resolved->dir)) {
-    log_event("the installation is this setup's version ", payload.product.version,
-              " with the same digest, and the application runs from it: another setup did this update; "
-              "nothing to close, install or start");
+    log_event("another setup did this update: the same version and digest are installed and running; nothing to do");
     return {};
   }
   InstallOptions options{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
-  if (switches.restart) options.restart_after_failure = switches.app_args;
+  if (switches.restart) options.restart_after_failure = &switches.app_args;
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
   if (resolved->installed) options.desktop = resolved->installed->desktop;
   auto installed = run_install_job(payload, options, ignore_progress);

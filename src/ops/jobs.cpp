@@ -90,14 +90,9 @@ bool installed_and_running(const Payload& payload, const Path& dir) {
   // Read through the wait for held files: a scanner's hold is no other version.
   const auto file = open_file_with_retry(app, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-  auto sha = Sha256::start();
-  if (!file || !sha) return false;
-  std::vector<std::uint8_t> buffer(1 << 18);
-  DWORD got = 0;
-  while (ReadFile(file->get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0)
-    if (!sha->update(std::span(buffer.data(), got))) return false;
-  const auto digest = sha->finish();
-  return digest && equals_ignoring_ascii_case(to_hex(*digest), product.sha256);
+  if (!file) return false;
+  const auto read = digest_of(file->get());
+  return read && equals_ignoring_ascii_case(to_hex(read->digest), product.sha256);
 }
 
 JobFailure app_running_failure() { return {true, ""}; }

@@ -194,10 +194,8 @@ std::expected<bool, Failure> uninstaller_is_ours_or_missing(const Path& dir, con
   // Only a file that was read can be another product's: one still held is a failure of its own.
   const auto theirs = read_version_names(uninstaller);
   if (!theirs) return std::unexpected(Failure{Action::read_held, display(uninstaller), theirs.error()});
-  const auto ours = read_version_names(setup_exe);
-  if (!ours) return std::unexpected(Failure{Action::read_held, display(setup_exe), ours.error()});
   // A build without a version block (a test program) knows only its own kind.
-  return *theirs == *ours;
+  return *theirs == read_version_names(setup_exe).value_or(std::nullopt);
 }
 
 std::expected<void, Failure> check_install_target(const Product& product, const Path& dir, const Path& setup_exe) {

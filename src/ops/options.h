@@ -21,9 +21,9 @@ struct InstallOptions {
   bool desktop = true;    // have a desktop shortcut
   RunningAppPolicy running_app;
   // "/R": when the install fails after it closed the application, the
-  // application is started again with these arguments, so the user is not
-  // left without it. Nothing: it stays closed.
-  std::optional<std::vector<std::string>> restart_after_failure;
+  // application is started again with these arguments (the run's own, which
+  // outlive the job), so the user is not left without it. Null: it stays closed.
+  const std::vector<std::string>* restart_after_failure = nullptr;
 };
 
 struct UninstallOptions {

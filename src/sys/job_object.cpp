@@ -1,36 +1,19 @@
 #include "sys/job_object.h"
 
-#include <windows.h>
-#include <tlhelp32.h>
 
-#include "sys/handle.h"
 #include "sys/setup_log.h"
 #include "sys/wide.h"
 
 namespace ks {
 namespace {
 
-std::uint64_t creation_time(HANDLE process) {
-  FILETIME created{}, ended{}, kernel{}, user{};
-  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
-  return std::uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime;
-}
-
-// The process that started this one, while it runs: an identifier already
-// reused by a younger process is not it.
-unique_handle starter_process() {
-  const unique_handle snapshot = own_handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return {};
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  DWORD parent = 0;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-    if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
-  if (parent == 0) return {};
-  unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
-  if (!process || creation_time(process.get()) > creation_time(GetCurrentProcess())) return {};
-  return process;
-}
+// The event's name with `kind` 'e', the mutex's with 'm': one namespace holds both.
+struct HandoverName {
+  wchar_t text[160];
+  HandoverName(std::string_view prefix, unsigned long continued_pid, wchar_t kind) {
+    wsprintfW(text, L"%.120sjob-%lu-%c", to_wide(prefix).c_str(), continued_pid, kind);
+  }
+};
 
 }  // namespace
 
@@ -39,26 +22,37 @@ bool in_job() {
   return IsProcessInJob(GetCurrentProcess(), nullptr, &in) && in;
 }
 
-std::uint32_t job_limit_flags() {
+DWORD job_limit_flags() {
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr))
     return 0;
   return limits.BasicLimitInformation.LimitFlags;
 }
 
-std::wstring outside_job_event_name(std::string_view prefix, unsigned long continued_pid) {
-  // Through the narrow number: std::to_wstring links the wide printf.
-  return to_wide(std::string(prefix) + "outside-job-" + std::to_string(continued_pid));
+JobHandover::JobHandover(std::string_view prefix, unsigned long continued_pid) {
+  about_to_close_.reset(CreateEventW(nullptr, TRUE, FALSE, HandoverName(prefix, continued_pid, L'e').text));
+  alive_.reset(CreateMutexW(nullptr, TRUE, HandoverName(prefix, continued_pid, L'm').text));
+}
+
+ExitStatus JobHandover::wait(HANDLE continued) const {
+  const HANDLE waits[] = {continued, about_to_close_.get()};
+  if (WaitForMultipleObjects(about_to_close_ ? 2 : 1, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+    log_event("the process outside the job closes the application now; this one ends first");
+    return ExitStatus::ok;
+  }
+  DWORD code = static_cast<DWORD>(ExitStatus::failed);
+  GetExitCodeProcess(continued, &code);
+  return static_cast<ExitStatus>(code);
 }
 
 void release_job_starter(std::string_view prefix) {
-  const unique_handle released =
-      own_handle(OpenEventW(EVENT_MODIFY_STATE, FALSE, outside_job_event_name(prefix, GetCurrentProcessId()).c_str()));
-  if (!released) return;
-  const unique_handle starter = starter_process();
-  SetEvent(released.get());
-  if (starter && WaitForSingleObject(starter.get(), 5000) == WAIT_OBJECT_0)
-    log_event("the process that started this one outside its job has ended");
+  const DWORD self = GetCurrentProcessId();
+  const unique_handle about_to_close(OpenEventW(EVENT_MODIFY_STATE, FALSE, HandoverName(prefix, self, L'e').text));
+  if (!about_to_close) return;
+  const unique_handle alive(OpenMutexW(SYNCHRONIZE, FALSE, HandoverName(prefix, self, L'm').text));
+  SetEvent(about_to_close.get());
+  // Abandoned once the starter has ended; bounded in case it hangs.
+  if (alive) WaitForSingleObject(alive.get(), 5000);
 }
 
 }  // namespace ks

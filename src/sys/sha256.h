@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,14 @@ class Sha256 {
   std::unique_ptr<void, AlgorithmCloser> algorithm_;
   std::unique_ptr<void, HashCloser> hash_;
 };
+
+struct FileDigest {
+  std::uint64_t size = 0;
+  Sha256::Digest digest{};
+};
+// The digest of an open file, read from where it stands to its end; nothing
+// when it cannot be read or hashed (the last error says why).
+[[nodiscard]] std::optional<FileDigest> digest_of(HANDLE file);
 
 // Two lower-case hexadecimal digits per byte, in byte order.
 std::string to_hex(std::span<const std::uint8_t> bytes);

@@ -50,14 +50,9 @@ std::expected<std::optional<VersionNames>, SystemCause> read_version_names(const
 
   DWORD ignored = 0;
   const DWORD size = size_of(file.c_str(), &ignored);
-  // A hold that began after our open is a hold all the same, not a missing block.
-  const auto unread = [](DWORD error) -> std::expected<std::optional<VersionNames>, SystemCause> {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::unexpected(os_cause(error));
-    return std::nullopt;
-  };
-  if (size == 0) return unread(GetLastError());
+  if (size == 0) return std::nullopt;
   std::vector<std::uint8_t> block(size);
-  if (!read(file.c_str(), 0, size, block.data())) return unread(GetLastError());
+  if (!read(file.c_str(), 0, size, block.data())) return std::nullopt;
 
   struct Translation {
     WORD language;
