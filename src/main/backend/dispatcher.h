@@ -8,14 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "main/backend/backend.h"
 #include "main/backend/setup_state.h"
+#include "main/backend/slim_lock.h"
 #include "main/backend/window_shell.h"
+#include "sys/handle.h"
 
 namespace ks {
 
@@ -42,7 +43,8 @@ class Dispatcher {
 
   void dispatch(const json& id, const std::string& command, const json& args);
   void start_job(const json& id, std::function<JobResult(const ProgressSink&)> job);
-  void start_task(std::move_only_function<void()> task);
+  // Runs the task on a thread of its own; false when the system could not start one.
+  [[nodiscard]] bool start_task(std::move_only_function<void()> task);
   void answer(const json& id, json ok);
   void reject(const json& id, json err);
   void send(const json& message);
@@ -51,8 +53,8 @@ class Dispatcher {
   Backend& backend_;
   WindowShell& shell_;
   FolderDialog& dialog_;
-  std::mutex tasks_lock_;
-  std::vector<std::thread> tasks_;
+  SlimLock tasks_lock_;
+  std::vector<unique_handle> tasks_;  // the tasks' threads
   std::atomic<int> last_job_{-1};  // -1 none, 0 failed, 1 succeeded
 };
 
