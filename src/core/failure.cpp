@@ -42,6 +42,8 @@ std::string user_text(const Failure& failure) {
     case Action::unpack: return path_error(failure.subject, error);
     case Action::verify_unpacked: return incomplete_download();
     case Action::close_app: return app_not_closed();
+    case Action::read_held: return file_held(failure.subject, error);
+    case Action::job_forbids_leaving: return job_forbids_leaving();
     case Action::install_dir_not_given: return install_dir_not_given();
     case Action::install_dir_not_full_path: return install_dir_not_full_path(failure.subject);
     case Action::install_dir_too_long: return install_dir_too_long(failure.subject);
@@ -65,6 +67,10 @@ std::string log_text(const Failure& failure) {
     case Action::unpack: doing = "could not unpack into "; break;
     case Action::verify_unpacked: doing = "the unpacked file is not the one the manifest names: "; break;
     case Action::close_app: doing = "the application did not close: "; break;
+    case Action::read_held: doing = "could not read, held by another program: "; break;
+    case Action::job_forbids_leaving:
+      doing = "the application was not closed: this setup runs in its job, which forbids leaving it, and would end with it: ";
+      break;
     case Action::install_dir_not_given: doing = "install folder refused: none was given"; break;
     case Action::install_dir_not_full_path: doing = "install folder refused: not a full path: "; break;
     case Action::install_dir_too_long:

@@ -34,6 +34,8 @@ enum class Action : std::uint8_t {
   unpack,             // the unpacking's temporary file could not be written
   verify_unpacked,    // the unpacked file is not the manifest's (no cause)
   close_app,          // the application still runs after it was closed (no cause)
+  read_held,          // an installed file still held by another program after the wait
+  job_forbids_leaving,  // the application would take the setup with it when closed (no cause)
   // The install folder refused before anything is written (no cause); `subject` the folder or file.
   install_dir_not_given,
   install_dir_not_full_path,

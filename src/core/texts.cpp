@@ -134,6 +134,14 @@ std::string data_link_left(std::string_view path) {
   return concat({path, " veri klasörünün dışını gösteren bir bağlantı; silinmedi."});
 }
 std::string app_not_closed() { return "Uygulama kapatılamadı."; }
+std::string file_held(std::string_view path, std::string_view error) {
+  return concat({path, " başka bir program tarafından açık tutuluyor; okunamadı (", error,
+                 "). Biraz sonra tekrar deneyin."});
+}
+std::string job_forbids_leaving() {
+  return "Uygulama kapatılmadı: kurulum, uygulamayla birlikte kapanacak biçimde başlatıldı. "
+         "Uygulamayı kapatıp kurulumu yeniden çalıştırın.";
+}
 
 std::string damaged_setup_file(std::string_view detail) { return concat({"Kurulum dosyası bozuk: ", detail}); }
 std::string damaged_app_stream(std::string_view detail) { return concat({"Uygulama açılamadı (bozuk veri): ", detail}); }

@@ -58,6 +58,10 @@ struct NativeTexts {
 // A link in a data folder that leads outside it and cannot be removed as a link.
 [[nodiscard]] std::string data_link_left(std::string_view path);
 [[nodiscard]] std::string app_not_closed();
+// An installed file that decides what the setup may do, still held after the wait.
+[[nodiscard]] std::string file_held(std::string_view path, std::string_view error);
+// The setup runs in the application's job, which it may not leave: closing the application would end it too.
+[[nodiscard]] std::string job_forbids_leaving();
 
 // The payload.
 [[nodiscard]] std::string damaged_setup_file(std::string_view detail);

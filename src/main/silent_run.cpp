@@ -13,7 +13,7 @@ namespace {
 RunningAppPolicy silent_policy(const Switches& switches) { return {true, switches.update}; }
 
 // The error text is only noted: a silent run reports through its status alone.
-std::expected<void, std::string> silent_work(const Switches& switches, const Payload& payload) {
+std::expected<void, std::string> silent_work(const Switches& switches, const Payload& payload, bool waited) {
   const Product& product = payload.product;
   if (switches.uninstall) {  // a silent uninstall never deletes the user's data
     auto removed = run_uninstall_job(product, {switches.dir, false, silent_policy(switches)}, ignore_progress);
@@ -33,7 +33,14 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
               resolved->installed->version ? *resolved->installed->version : "unknown", ")");
   else
     log_event("install folder: ", resolved->dir, " (the default)");
+  // An update started twice (a double click, a retry) waited for the first:
+  // its work is done, and the copy the first started is not to be closed.
+  if (waited && switches.update && installed_and_running(payload, resolved->dir)) {
+    log_event("another setup did this update: the same version and digest are installed and running; nothing to do");
+    return {};
+  }
   InstallOptions options{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
+  if (switches.restart) options.restart_after_failure = &switches.app_args;
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
   if (resolved->installed) options.desktop = resolved->installed->desktop;
   auto installed = run_install_job(payload, options, ignore_progress);
@@ -53,9 +60,9 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
 
 }  // namespace
 
-ExitStatus run_silent(const Switches& switches, const std::optional<Payload>& payload) {
+ExitStatus run_silent(const Switches& switches, const std::optional<Payload>& payload, bool waited) {
   if (!payload) return ExitStatus::ok;
-  return silent_work(switches, *payload) ? ExitStatus::ok : ExitStatus::failed;
+  return silent_work(switches, *payload, waited) ? ExitStatus::ok : ExitStatus::failed;
 }
 
 }  // namespace ks

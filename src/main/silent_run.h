@@ -7,7 +7,8 @@
 
 namespace ks {
 
-// The whole run without any window: `ok` or `failed`.
-[[nodiscard]] ExitStatus run_silent(const Switches& switches, const std::optional<Payload>& payload);
+// The whole run without any window: `ok` or `failed`. `waited`: the run took
+// the single-instance lock only after another setup had let it go.
+[[nodiscard]] ExitStatus run_silent(const Switches& switches, const std::optional<Payload>& payload, bool waited);
 
 }  // namespace ks

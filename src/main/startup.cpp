@@ -4,6 +4,7 @@
 
 #include "core/switches.h"
 #include "core/texts.h"
+#include "main/outside_job.h"
 #include "main/relaunch.h"
 #include "main/backend/setup_names.h"
 #include "main/run_log.h"
@@ -72,7 +73,7 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
   // One setup at a time from here: what earlier runs could not remove goes now.
   if (payload) remove_leftovers_of_earlier_runs(payload->product);
 
-  if (switches.silent) return run_silent(switches, payload);
+  if (switches.silent) return run_silent(switches, payload, waited.count() >= 250);
 
   if (!webview2::check_runtime()) return webview2::prompt_missing_runtime(lang, message_box_caption(names, lang));
   run_window(switches, payload, lang);
@@ -97,6 +98,9 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     return log_exit_status(ExitStatus::unreadable_payload);
   }
   const ProductNames names = setup_names(*payload);
+  // First of all: a job that ends with the application must not end this run when it closes it.
+  if (*payload)
+    if (auto continued = continue_outside_job(switches, names)) return log_exit_status(*continued);
 
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.

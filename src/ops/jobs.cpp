@@ -2,12 +2,19 @@
 
 #include <vector>
 
+#include "core/text.h"
+
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "ops/uninstall.h"
+#include "payload/product_names.h"
+#include "sys/job_object.h"
+#include "sys/files.h"
 #include "sys/process.h"
 #include "sys/running_app.h"
 #include "sys/setup_log.h"
+#include "sys/sha256.h"
+#include "sys/shell.h"
 #include "sys/wide.h"
 
 namespace ks {
@@ -23,9 +30,10 @@ std::vector<Path> application_exes(const Product& product, const Path& dir) {
   return exes;
 }
 
-// Closes the running copies of the application when the policy allows it; nothing to do when none runs.
-JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy& policy,
-                           const ProgressSink& progress) {
+// Closes the running copies of the application when the policy allows it;
+// nothing to do when none runs. `closed`: set once one was closed.
+JobResult close_if_running(const Product& product, const std::vector<Path>& exes, const RunningAppPolicy& policy,
+                           const ProgressSink& progress, bool* closed = nullptr) {
   std::vector<Path> running;
   for (const Path& exe : exes) {
     const auto pids = find_running_app(exe);
@@ -38,14 +46,31 @@ JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy
     log_event("it may not be closed without asking the user");
     return std::unexpected(app_running_failure());
   }
+  // Still in a job that could not be left (start-up tried): the job would end
+  // this setup with the application, and leave the user with neither.
+  if (in_job())
+    return std::unexpected(job_failure(shown_failure(Failure{Action::job_forbids_leaving, display(running.front()), {}})));
+  release_job_starter(product_names(product).handover_event_prefix);
   progress("closing", 0.01);
   log_event("closing it, ", close_limit_seconds(policy), " s to close");
+  if (closed) *closed = true;
   for (const Path& exe : running) {
-    auto closed = close_running_app(exe, close_limit_seconds(policy));
-    if (!closed) return std::unexpected(job_failure(shown_failure(closed.error())));
+    auto ended = close_running_app(exe, close_limit_seconds(policy));
+    if (!ended) return std::unexpected(job_failure(shown_failure(ended.error())));
   }
   log_event("the application has ended");
   return {};
+}
+
+// The update failed after the application was closed: whichever executable
+// is in place now (the old one, or the new one when a later step failed) runs again.
+void restart_after_failure(const Product& product, const InstallOptions& options) {
+  const Path app = app_exe_path(product, options.dir);
+  if (auto started = launch_program(app, *options.restart_after_failure))
+    log_event("the install failed after the application was closed: started it again: ", app);
+  else
+    log_event("the install failed after the application was closed, and it could not be started again: ",
+              started.error());
 }
 
 // The job's failure as the user is shown it; the cause was logged where it arose.
@@ -55,6 +80,20 @@ JobResult failed(JobFailure failure) {
 }
 
 }  // namespace
+
+bool installed_and_running(const Payload& payload, const Path& dir) {
+  const Product& product = payload.product;
+  const auto installed = read_installed(product);
+  if (!installed || !same_folder(installed->dir, dir) || installed->version != product.version) return false;
+  const Path app = app_exe_path(product, dir);
+  if (find_running_app(app).empty()) return false;
+  // Read through the wait for held files: a scanner's hold is no other version.
+  const auto file = open_file_with_retry(app, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (!file) return false;
+  const auto read = digest_of(file->get());
+  return read && equals_ignoring_ascii_case(to_hex(read->digest), product.sha256);
+}
 
 JobFailure app_running_failure() { return {true, ""}; }
 JobFailure job_failure(std::string message) { return {false, std::move(message)}; }
@@ -66,11 +105,17 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
             options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
     return failed(job_failure(shown_failure(checked.error())));
-  auto closed = close_if_running(application_exes(payload.product, options.dir), options.running_app, progress);
+  bool app_closed = false;
+  auto closed =
+      close_if_running(payload.product, application_exes(payload.product, options.dir), options.running_app, progress,
+                       &app_closed);
   if (!closed) return failed(closed.error());
 
   auto installed = perform_install(payload, options, *setup_exe, progress);
-  if (!installed) return failed(job_failure(installed.error()));
+  if (!installed) {
+    if (app_closed && options.restart_after_failure) restart_after_failure(payload.product, options);
+    return failed(job_failure(installed.error()));
+  }
   log_event("install done");
   return {};
 }
@@ -91,7 +136,7 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
   }
   log_event("uninstall from ", *dir, options.remove_data ? ", the data included" : ", the data kept");
 
-  auto closed = close_if_running(application_exes(product, *dir), options.running_app, progress);
+  auto closed = close_if_running(product, application_exes(product, *dir), options.running_app, progress);
   if (!closed) return failed(closed.error());
 
   auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);

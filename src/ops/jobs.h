@@ -27,6 +27,10 @@ using JobResult = std::expected<void, JobFailure>;
 // Both run on the calling thread and report through `progress`; the running
 // setup executable becomes (or already is) the uninstaller.
 [[nodiscard]] JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress);
+// Whether the installation in `dir` is exactly this payload's (its version
+// and its executable's digest) and the application runs from it.
+[[nodiscard]] bool installed_and_running(const Payload& payload, const Path& dir);
+
 [[nodiscard]] JobResult run_uninstall_job(const Product& product, const UninstallOptions& options,
                                           const ProgressSink& progress);
 

@@ -187,12 +187,15 @@ bool is_shell_folder(const Path& dir) {
   return false;
 }
 
-bool uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe) {
+std::expected<bool, Failure> uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe) {
   const Path uninstaller = uninstaller_path(dir);
   if (!path_exists(uninstaller)) return true;
   if (same_file(setup_exe, uninstaller)) return true;
+  // Only a file that was read can be another product's: one still held is a failure of its own.
+  const auto theirs = read_version_names(uninstaller);
+  if (!theirs) return std::unexpected(Failure{Action::read_held, display(uninstaller), theirs.error()});
   // A build without a version block (a test program) knows only its own kind.
-  return read_version_names(uninstaller) == read_version_names(setup_exe);
+  return *theirs == read_version_names(setup_exe).value_or(std::nullopt);
 }
 
 std::expected<void, Failure> check_install_target(const Product& product, const Path& dir, const Path& setup_exe) {
@@ -201,8 +204,9 @@ std::expected<void, Failure> check_install_target(const Product& product, const 
                                        temp_uninstaller_path(dir).native().size());
   if (longest >= kPathLimit) return std::unexpected(Failure{Action::install_dir_too_long, display(dir), {}});
   if (is_shell_folder(dir)) return std::unexpected(Failure{Action::install_dir_is_shell_folder, display(dir), {}});
-  if (!uninstaller_is_ours_or_missing(dir, setup_exe))
-    return std::unexpected(Failure{Action::foreign_uninstaller, display(uninstaller_path(dir)), {}});
+  const auto ours = uninstaller_is_ours_or_missing(dir, setup_exe);
+  if (!ours) return std::unexpected(ours.error());
+  if (!*ours) return std::unexpected(Failure{Action::foreign_uninstaller, display(uninstaller_path(dir)), {}});
   return {};
 }
 

@@ -71,8 +71,9 @@ std::wstring publisher_key_path(const Product& product);
 
 // Whether the uninstaller in `dir` is missing or a setup of this product (the
 // running setup `setup_exe` itself or one with its version names): another
-// product's "uninstall.exe" is never replaced or deleted.
-[[nodiscard]] bool uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe);
+// product's "uninstall.exe" is never replaced or deleted. Error: a file
+// still held by another program after the wait, which proves nothing.
+[[nodiscard]] std::expected<bool, Failure> uninstaller_is_ours_or_missing(const Path& dir, const Path& setup_exe);
 
 // The folder an uninstall acts on: the command line's; else the running
 // file's own when it is an installation's uninstaller ("uninstall.exe" beside

@@ -2,6 +2,8 @@
 // What an install or an uninstall is asked to do: one record per job, filled
 // by every road (the silent run, the page's commands) and read by the engine.
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/path.h"
 
@@ -18,6 +20,10 @@ struct InstallOptions {
   bool shortcuts = true;  // run the shortcut step at all
   bool desktop = true;    // have a desktop shortcut
   RunningAppPolicy running_app;
+  // "/R": when the install fails after it closed the application, the
+  // application is started again with these arguments (the run's own, which
+  // outlive the job), so the user is not left without it. Null: it stays closed.
+  const std::vector<std::string>* restart_after_failure = nullptr;
 };
 
 struct UninstallOptions {

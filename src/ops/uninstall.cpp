@@ -22,7 +22,9 @@ namespace {
 std::expected<void, std::string> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
   // An uninstaller that is not this product's means the folder is not an
   // installation of it (a stale entry): neither of its files is ours to delete.
-  if (!uninstaller_is_ours_or_missing(dir, setup_exe)) {
+  const auto ours = uninstaller_is_ours_or_missing(dir, setup_exe);
+  if (!ours) return shown(ours.error());
+  if (!*ours) {
     log_event("files left: ", uninstaller_path(dir), " is another product's, so the folder is not this installation");
     return {};
   }

@@ -30,14 +30,18 @@ std::optional<std::wstring> image_path(DWORD pid) {
 
 struct CloseRequest {
   const std::vector<std::uint32_t>* pids;
+  std::vector<HWND> asked;  // each window is asked once
 };
 
 BOOL CALLBACK post_close(HWND window, LPARAM context) {
-  const auto& pids = *reinterpret_cast<const CloseRequest*>(context)->pids;
+  auto& request = *reinterpret_cast<CloseRequest*>(context);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (std::ranges::find(pids, pid) != pids.end() && IsWindowVisible(window))
+  if (std::ranges::find(*request.pids, pid) != request.pids->end() && IsWindowVisible(window) &&
+      std::ranges::find(request.asked, window) == request.asked.end()) {
+    request.asked.push_back(window);
     PostMessageW(window, WM_CLOSE, 0, 0);  // posted: a window that asks the user must not block us
+  }
   return TRUE;
 }
 
@@ -73,7 +77,7 @@ std::expected<void, Failure> close_running_app(const Path& exe, unsigned limit_s
   const std::vector<std::uint32_t> pids = find_running_app(exe);
   if (pids.empty()) return {};
 
-  CloseRequest request{&pids};
+  CloseRequest request{&pids, {}};
   EnumWindows(post_close, reinterpret_cast<LPARAM>(&request));
 
   // One deadline for all copies together: later ones get what the earlier left.
@@ -81,9 +85,16 @@ std::expected<void, Failure> close_running_app(const Path& exe, unsigned limit_s
   for (const std::uint32_t pid : pids) {
     const unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
     if (!process) continue;
-    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-    const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
-    if (WaitForSingleObject(process.get(), wait) != WAIT_OBJECT_0) {
+    // A copy that was just started shows its window only now: it is asked as
+    // soon as it has one, rather than ended at the deadline.
+    DWORD waited = WAIT_TIMEOUT;
+    while (true) {
+      const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      waited = WaitForSingleObject(process.get(), static_cast<DWORD>(std::clamp<long long>(left, 0, 250)));
+      if (waited != WAIT_TIMEOUT || left <= 0) break;
+      EnumWindows(post_close, reinterpret_cast<LPARAM>(&request));
+    }
+    if (waited != WAIT_OBJECT_0) {
       log_event("process ", pid, " did not close in time: terminated");
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), 5000);

@@ -67,22 +67,11 @@ void log_parts(std::initializer_list<LogPart> parts) {
 void log_file_written(std::string_view what, const Path& file) {
   if (!setup_log_enabled()) return;
   const LastErrorKept kept;
-  const unique_handle handle(CreateFileW(file.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  auto sha = Sha256::start();
-  if (!handle || !sha)
-    return log_event(what, " ", file, " (not read back: ", handle ? sha.error() : log_text(last_os_cause()), ")");
-  std::vector<std::uint8_t> buffer(1 << 18);
-  std::uint64_t size = 0;
-  DWORD got = 0;
-  while (ReadFile(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
-    if (!sha->update(std::span(buffer.data(), got))) return;
-    size += got;
-  }
-  const auto digest = sha->finish();
-  if (!digest) return;
-  log_event(what, " ", file, ": ", size, " bytes, SHA-256 ", to_hex(*digest));
+  const unique_handle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const auto read = handle ? digest_of(handle.get()) : std::nullopt;
+  if (!read) return log_event(what, " ", file, " (not read back: ", log_text(last_os_cause()), ")");
+  log_event(what, " ", file, ": ", read->size, " bytes, SHA-256 ", to_hex(read->digest));
 }
 
 std::string shown_failure(const Failure& failure) {

@@ -1,5 +1,7 @@
 #include "sys/sha256.h"
 
+#include <vector>
+
 #include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/system_library.h"
@@ -85,6 +87,24 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
     hex += kDigits[b & 0x0F];
   }
   return hex;
+}
+
+std::optional<FileDigest> digest_of(HANDLE file) {
+  auto sha = Sha256::start();
+  if (!sha) return std::nullopt;
+  FileDigest result;
+  std::vector<std::uint8_t> buffer(1 << 18);
+  DWORD got = 0;
+  while (true) {
+    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    if (!sha->update(std::span(buffer.data(), got))) return std::nullopt;
+    result.size += got;
+  }
+  auto digest = sha->finish();
+  if (!digest) return std::nullopt;
+  result.digest = *digest;
+  return result;
 }
 
 }  // namespace ks

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,14 @@ class Sha256 {
   unique_any<NullIsNone<BCRYPT_ALG_HANDLE, close_algorithm>> algorithm_;
   unique_any<NullIsNone<BCRYPT_HASH_HANDLE, destroy_hash>> hash_;
 };
+
+struct FileDigest {
+  std::uint64_t size = 0;
+  Sha256::Digest digest{};
+};
+// The digest of an open file, read from where it stands to its end; nothing
+// when it cannot be read or hashed (the last error says why).
+[[nodiscard]] std::optional<FileDigest> digest_of(HANDLE file);
 
 // Two lower-case hexadecimal digits per byte, in byte order.
 std::string to_hex(std::span<const std::uint8_t> bytes);

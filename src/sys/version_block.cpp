@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/system_library.h"
 #include "sys/wide.h"
 
@@ -29,7 +31,17 @@ std::optional<std::string> string_value(QueryFunction query, const std::vector<s
 
 }  // namespace
 
-std::optional<VersionNames> read_version_names(const Path& file) {
+std::expected<std::optional<VersionNames>, SystemCause> read_version_names(const Path& file) {
+  // The system's reader gives up at once on a held file, which would then
+  // look like a file without names, another product's: wait for it first.
+  // Our own open shares everything, so it never holds the reader back.
+  const auto opened = open_file_with_retry(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           OPEN_EXISTING);
+  if (!opened) {
+    const DWORD code = opened.error().code;
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    return std::unexpected(opened.error());
+  }
   // version.dll is not on the system's known-library list: never from the setup's folder.
   const auto size_of = system_function_as<SizeFunction>(L"version.dll", "GetFileVersionInfoSizeW");
   const auto read = system_function_as<ReadFunction>(L"version.dll", "GetFileVersionInfoW");

@@ -51,6 +51,8 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
       {Action::create_shortcut, "Kısayol oluşturulamadı (" + path + "): Erişim engellendi. (os error 5)"},
       {Action::write_registry, "Kayıt defterine yazılamadı (Erişim engellendi. (os error 5))."},
       {Action::find_known_folder, "Windows klasörü bulunamadı: " + path + ": Erişim engellendi. (os error 5)"},
+      {Action::read_held, path + " başka bir program tarafından açık tutuluyor; okunamadı (Erişim engellendi. (os "
+                                 "error 5)). Biraz sonra tekrar deneyin."},
   };
   for (const auto& [action, text] : cases) {
     const Failure failure{action, path, denied};
@@ -66,6 +68,7 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
       {Action::install_dir_too_long, install_dir_too_long(path), "install folder refused: a file in it would be"},
       {Action::install_dir_is_shell_folder, install_dir_is_shell_folder(path), "install folder refused: a known folder"},
       {Action::foreign_uninstaller, foreign_uninstaller(path), "install folder refused: the uninstaller is another"},
+      {Action::job_forbids_leaving, job_forbids_leaving(), "the application was not closed: this setup runs in its job"},
   };
   for (const auto& [action, text, english] : uncaused) {
     const Failure failure{action, path, {}};

@@ -89,6 +89,25 @@ TEST_F(BridgeInstall, InstallAndUninstallWithTheirEvents) {
   EXPECT_FALSE(test::reg_key_exists(uninstall_key_path(kProduct)));
 }
 
+// The application that started the update reads the run's status: a failed
+// job stays a failure when the user then quits, until a later job succeeds.
+TEST_F(BridgeInstall, QuitEndsWithTheLastJobsStatus) {
+  test::write_text_file(join(scratch_.path(), "dosya"), "x");
+  const auto unwritable = join(scratch_.path(), "dosya\\Korvena Reza");
+  struct Case {
+    const char* name;
+    std::vector<std::filesystem::path> installs;
+    DWORD status;
+  };
+  for (const Case& c : {Case{"failed", {unwritable}, 1}, Case{"failed, then done", {unwritable, dir_}, 0}}) {
+    HarnessSession session(test::harness_exe(), {"/P"});
+    for (const auto& dir : c.installs) (void)session.call("install", install_args(dir, false));
+    EXPECT_TRUE(session.call("quit").ok()) << c.name;
+    EXPECT_EQ(session.next_line(), (Json{{"event", "__exit"}, {"payload", c.status}})) << c.name;
+    EXPECT_EQ(session.wait_exit(), c.status) << c.name;
+  }
+}
+
 TEST_F(BridgeInstall, UninstallWithRemoveDataDeletesTheDataFolders) {
   HarnessSession session(test::harness_exe());
   ASSERT_TRUE(session.call("install", install_args(dir_, false, false)).ok());

@@ -334,6 +334,40 @@ test('passive /P /UPDATE /R: the small window, the running application closed an
   await leavesNothingBehind(m, session);
 });
 
+// The application that started its update reads the run's status: a failure the page showed stays
+// a failure however the window is then closed, and the closed application runs again.
+test('a failed update: /P closed with its button and a reinstall closed with the close button both end with 1; /R starts the application again', { timeout: 300000 }, async (t) => {
+  const m = await machine(t, 'failed-update');
+  const dir = await m.installSilently();
+  const downloads = `${m.prefix.profile}\\Downloads`;
+  const broken = `${downloads}\\korvena-setup-bozuk.exe`;  // its payload's digest is wrong
+  copyFileSync(join(buildDir, 'korvena-setup-e2e-wrong-digest.exe'), m.prefix.hostPath(broken));
+  const log = 'C:\\ks-app.jsonl';
+  m.startApp(dir, log);
+  await waitUntil(() => m.lines(log).length === 1, 'the application to start');
+
+  const passive = m.prefix.start(broken, ['/P', '/UPDATE', '/R', '/ARGS', '--again'],
+    { cwd: downloads, env: { ...ENGLISH, KS_SAMPLE_LOG: log } });
+  const first = await connect(t);
+  await waitScreen(first.page, 'passive');
+  await first.page.waitForFunction(() => document.getElementById('mDetail').textContent !== '', null, { timeout: SLOW });
+  const [, again] = await waitUntil(() => m.lines(log).length === 2 && m.lines(log), 'the application to start again');
+  assert.deepEqual(again.args, ['--again']);
+  await first.page.click('#mClose');
+  assert.equal(await passive.status(), 1, passive.stderr());
+
+  const window = m.prefix.start(broken, [], { cwd: downloads, env: ENGLISH });
+  const second = await connect(t);
+  await shownAfterReady(second.session);
+  await waitScreen(second.page, 'welcome');
+  await second.page.click('#alt');
+  await waitScreen(second.page, 'running');
+  await second.page.click('#closeGo');
+  await waitScreen(second.page, 'error');
+  await second.session.window('close');
+  assert.equal(await window.status(), 1, window.stderr());
+});
+
 test('no runtime: the prompt in English, No, status 3, and no web view', { timeout: 300000 }, async (t) => {
   const m = await machine(t, 'no-runtime', { runtime: false });
   const connected = driver.sessions.length;

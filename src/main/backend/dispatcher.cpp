@@ -1,9 +1,12 @@
 #include "main/backend/dispatcher.h"
 
 #include <exception>
+#include <memory>
 
+#include "core/exit_status.h"
 #include "core/texts.h"
 #include "main/backend/folder_picker.h"
+#include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/shell.h"
 #include "sys/wide.h"
@@ -51,13 +54,13 @@ Dispatcher::~Dispatcher() { wait_for_tasks(); }
 
 void Dispatcher::wait_for_tasks() {
   while (true) {
-    std::vector<std::thread> running;
+    std::vector<unique_handle> running;
     {
       std::lock_guard lock(tasks_lock_);
       running.swap(tasks_);
     }
     if (running.empty()) return;
-    for (auto& task : running) task.join();
+    for (const auto& task : running) WaitForSingleObject(task.get(), INFINITE);
   }
 }
 
@@ -65,6 +68,12 @@ std::optional<bool> Dispatcher::last_job_succeeded() const {
   const int last = last_job_.load();
   if (last < 0) return std::nullopt;
   return last == 1;
+}
+
+int Dispatcher::run_status(int without_job) const {
+  const auto job = last_job_succeeded();
+  if (!job) return without_job;
+  return static_cast<int>(*job ? ExitStatus::ok : ExitStatus::failed);
 }
 
 void Dispatcher::send(const json& message) {
@@ -134,18 +143,18 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
   if (command == "launch") {
     auto launched = backend_.launch(state_);
     if (!launched) return reject(id, launched.error());
-    shell_.exit(0);
+    shell_.exit(run_status());
     return answer(id, nullptr);
   }
 
   if (command == "quit") {
-    if (!state_.busy()) shell_.exit(0);
+    if (!state_.busy()) shell_.exit(run_status());
     return answer(id, nullptr);
   }
 
   if (command == "pick_dir") {
     const std::string current = string_arg(command, args, "current");
-    return start_task([this, id, current] {
+    const bool started = start_task([this, id, current] {
       try {
         const ComApartment apartment;  // the dialog needs a single-threaded apartment
         auto picked = pick_install_dir(dialog_, current, state_.product(), state_.lang());
@@ -158,6 +167,8 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
         reject(id, task_ended_unexpectedly(unknown_error()));
       }
     });
+    if (!started) reject(id, task_ended_unexpectedly(last_os_error_text()));
+    return;
   }
 
   if (command == "open_site") {
@@ -196,17 +207,27 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     if (result) return answer(id, nullptr);
     reject(id, command_error_json(result.error()));
   };
-  try {
-    start_task(std::move(run));
-  } catch (const std::exception& e) {
-    // The claim went with the task that could not start.
-    reject(id, command_error_json(job_failure(task_ended_unexpectedly(e.what()))));
-  }
+  // The claim goes with a task that could not start.
+  if (!start_task(std::move(run)))
+    reject(id, command_error_json(job_failure(task_ended_unexpectedly(last_os_error_text()))));
 }
 
-void Dispatcher::start_task(std::move_only_function<void()> task) {
+bool Dispatcher::start_task(std::move_only_function<void()> task) {
+  using Task = std::move_only_function<void()>;
+  auto owned = std::make_unique<Task>(std::move(task));
   std::lock_guard lock(tasks_lock_);
-  tasks_.emplace_back(std::move(task));
+  const HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        const std::unique_ptr<Task> task(static_cast<Task*>(context));
+        (*task)();
+        return 0;
+      },
+      owned.get(), 0, nullptr);
+  if (!thread) return false;
+  (void)owned.release();  // the thread's now
+  tasks_.emplace_back(thread);
+  return true;
 }
 
 }  // namespace ks

@@ -8,14 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "main/backend/backend.h"
 #include "main/backend/setup_state.h"
+#include "main/backend/slim_lock.h"
 #include "main/backend/window_shell.h"
+#include "sys/handle.h"
 
 namespace ks {
 
@@ -33,13 +34,17 @@ class Dispatcher {
   void wait_for_tasks();
   // Whether the last job that ended succeeded; nothing when no job has ended.
   [[nodiscard]] std::optional<bool> last_job_succeeded() const;
+  // The status the run ends with, however its window closes: its last job's
+  // (a failed one is not undone by closing the window), else `without_job`.
+  [[nodiscard]] int run_status(int without_job = 0) const;
 
  private:
   using json = nlohmann::ordered_json;
 
   void dispatch(const json& id, const std::string& command, const json& args);
   void start_job(const json& id, std::function<JobResult(const ProgressSink&)> job);
-  void start_task(std::move_only_function<void()> task);
+  // Runs the task on a thread of its own; false when the system could not start one.
+  [[nodiscard]] bool start_task(std::move_only_function<void()> task);
   void answer(const json& id, json ok);
   void reject(const json& id, json err);
   void send(const json& message);
@@ -48,8 +53,8 @@ class Dispatcher {
   Backend& backend_;
   WindowShell& shell_;
   FolderDialog& dialog_;
-  std::mutex tasks_lock_;
-  std::vector<std::thread> tasks_;
+  SlimLock tasks_lock_;
+  std::vector<unique_handle> tasks_;  // the tasks' threads
   std::atomic<int> last_job_{-1};  // -1 none, 0 failed, 1 succeeded
 };
 

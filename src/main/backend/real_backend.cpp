@@ -26,6 +26,7 @@ JobResult RealBackend::install(SetupState& state, InstallOptions options, const 
   options.shortcuts = !state.switches().no_shortcut;
   // An update run replaces the application it was started from, so it closes it without asking.
   if (state.switches().update) options.running_app = {true, true};
+  if (state.switches().restart) options.restart_after_failure = &state.switches().app_args;
   auto installed = run_install_job(*state.payload(), options, progress);
   if (!installed) return installed;
   state.set_last_install_dir(options.dir);

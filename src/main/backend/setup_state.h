@@ -14,6 +14,7 @@
 #include "core/path.h"
 #include "core/switches.h"
 #include "core/texts.h"
+#include "main/backend/slim_lock.h"
 #include "payload/container.h"
 
 namespace ks {
@@ -69,7 +70,7 @@ class SetupState {
   const Path webview_data_dir_;
   const bool demo_;
   std::atomic<bool> busy_{false};
-  mutable std::mutex last_install_dir_lock_;
+  mutable SlimLock last_install_dir_lock_;
   std::optional<Path> last_install_dir_;
 };
 

@@ -87,10 +87,10 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   exit_cleanup(state, names);
   int status = outcome.status;
   if (outcome.failure) write_window_failure(*outcome.failure);
-  if (outcome.failure || outcome.page_lost) {
-    // With the window gone, the job's outcome is the run's.
-    if (const auto job = dispatcher.last_job_succeeded()) status = static_cast<int>(*job ? ExitStatus::ok : ExitStatus::failed);
-  }
+  // The run's status is its last job's, whichever way the window went: a
+  // close button after a failed update does not make it a success.
+  if (outcome.failure || outcome.page_lost || status == static_cast<int>(ExitStatus::ok))
+    status = dispatcher.run_status(status);
   log_event("window closed; exit status ", describe_exit_status(static_cast<ExitStatus>(status)));
   ExitProcess(static_cast<UINT>(status));
 }
