@@ -266,8 +266,19 @@ class CutMappedContainer {
   std::span<const std::uint8_t> view() const { return {view_, size_}; }
   // Cuts the file to `size` bytes behind the view's back; false when that cannot be done here.
   bool cut_to(std::uint64_t size) const {
-    const Process cut = run(wine_path("/usr/bin/truncate"), {"-s", std::to_string(size), host_copy_});
-    return cut.finished && cut.exit_code == 0 && std::filesystem::file_size(copy_) == size;
+    // Wine starts a Unix program given by its path on Z:, without a Windows exit status: the size tells.
+    std::wstring line = L"truncate -s " + std::to_wstring(size) + L" " + to_wide(host_copy_);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(L"Z:\\usr\\bin\\truncate", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+      WaitForSingleObject(started.hProcess, 20000);
+      CloseHandle(started.hProcess);
+      CloseHandle(started.hThread);
+    }
+    std::error_code error;
+    return std::filesystem::file_size(copy_, error) == size;
   }
 
  private:
