@@ -1,11 +1,14 @@
-# The packer's sources, shared by the native build (tools/) and the Windows
+# The packer's sources, shared by the native build (tools/CMakeLists.txt) and the Windows
 # build (ks-pack.exe): both give the same bytes from the same inputs.
 get_filename_component(KS_REPO_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(KS_PACKER_DIR ${KS_REPO_DIR}/tools/packer)
 set(KS_PACK_SOURCES
-  ${KS_REPO_DIR}/tools/pack.cpp ${KS_REPO_DIR}/tools/pe_image.cpp ${KS_REPO_DIR}/tools/resources.cpp
-  ${KS_REPO_DIR}/tools/setup_writer.cpp
+  ${KS_PACKER_DIR}/pack.cpp ${KS_PACKER_DIR}/pack_options.cpp ${KS_PACKER_DIR}/container_writer.cpp
+  ${KS_PACKER_DIR}/setup_fields.cpp ${KS_PACKER_DIR}/setup_writer.cpp ${KS_PACKER_DIR}/pe_image.cpp
+  ${KS_PACKER_DIR}/resources.cpp
   ${KS_REPO_DIR}/src/payload/container.cpp ${KS_REPO_DIR}/src/payload/product_names.cpp
   ${KS_REPO_DIR}/src/core/texts.cpp ${KS_REPO_DIR}/src/core/text.cpp)
+set(KS_PACK_INCLUDES ${KS_PACKER_DIR} ${KS_REPO_DIR}/tools/common ${KS_REPO_DIR}/src)
 
 # ks_pack_neutral_icon(<out-dir>): the icon a setup gets when its vendor gives
 # none, drawn at the six sizes and made a header for the packer.

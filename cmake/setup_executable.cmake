@@ -21,6 +21,12 @@ function(ks_add_prebuilt_setup name)
   ks_failures_as_values(${name})
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # A setup run from a share or a stick reads its container in place; the
+  # loader copies such an image first only when it asks for that, and the
+  # linker has no switch for it.
+  add_dependencies(${name} ks_native_tools)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${KS_TOOLS_DIR}/ks-run-from-swap $<TARGET_FILE:${name}> VERBATIM)
   if(KS_LINK_MAP)
     target_link_options(${name} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${name}.map)
   endif()

@@ -41,6 +41,7 @@ std::string user_text(const Failure& failure) {
     case Action::find_known_folder: return known_folder_not_found(failure.subject, error);
     case Action::unpack: return path_error(failure.subject, error);
     case Action::verify_unpacked: return incomplete_download();
+    case Action::read_setup: return setup_not_readable(error);
     case Action::close_app: return app_not_closed();
     case Action::read_held: return file_held(failure.subject, error);
     case Action::job_forbids_leaving: return job_forbids_leaving();
@@ -66,6 +67,7 @@ std::string log_text(const Failure& failure) {
     case Action::find_known_folder: doing = "could not find the known folder "; break;
     case Action::unpack: doing = "could not unpack into "; break;
     case Action::verify_unpacked: doing = "the unpacked file is not the one the manifest names: "; break;
+    case Action::read_setup: doing = "could not read the setup file"; break;
     case Action::close_app: doing = "the application did not close: "; break;
     case Action::read_held: doing = "could not read, held by another program: "; break;
     case Action::job_forbids_leaving:

@@ -33,6 +33,7 @@ enum class Action : std::uint8_t {
   find_known_folder,  // `subject` names the folder
   unpack,             // the unpacking's temporary file could not be written
   verify_unpacked,    // the unpacked file is not the manifest's (no cause)
+  read_setup,         // the setup's own file failed to read while unpacking, a share or a stick gone (no subject)
   close_app,          // the application still runs after it was closed (no cause)
   read_held,          // an installed file still held by another program after the wait
   job_forbids_leaving,  // the application would take the setup with it when closed (no cause)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/log_part.h"
+#include "core/text.h"
 
 namespace ks {
 
@@ -12,8 +13,10 @@ std::string log_line(std::chrono::milliseconds since_start, std::string_view eve
   std::snprintf(stamp, sizeof stamp, "%7lld.%03lld  ", ms / 1000, ms % 1000);
   std::string line = stamp;
   // One event is one line: a line break inside it (a system message, a file
-  // name) would make a second line without a time.
-  for (const char c : event) line += (c == '\r' || c == '\n') ? ' ' : c;
+  // name) would make a second line without a time. The log is UTF-8 for
+  // whatever reads it: bytes that are not (a damaged manifest's, quoted by the
+  // JSON reader's error) become U+FFFD.
+  for (const char c : to_utf8(to_utf16(event))) line += (c == '\r' || c == '\n') ? ' ' : c;
   line += "\r\n";
   return line;
 }

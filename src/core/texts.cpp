@@ -149,6 +149,10 @@ std::string incomplete_download() {
   return "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
 }
 
+std::string setup_not_readable(std::string_view error) {
+  return concat({"Kurulum dosyası okunamadı (", error, "). Bilgisayara kopyalayıp oradan çalıştırın."});
+}
+
 std::string log_not_created(Language language, std::string_view file, std::string_view reason) {
   if (language == Language::turkish)
     return concat({"Günlük dosyası oluşturulamadı: ", file, " (", reason, "). Kurulum günlüksüz devam ediyor."});

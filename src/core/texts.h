@@ -67,6 +67,7 @@ struct NativeTexts {
 [[nodiscard]] std::string damaged_setup_file(std::string_view detail);
 [[nodiscard]] std::string damaged_app_stream(std::string_view detail);
 [[nodiscard]] std::string incomplete_download();
+[[nodiscard]] std::string setup_not_readable(std::string_view error);
 
 // The log the command line asked for: `reason` is a system error text.
 [[nodiscard]] std::string log_not_created(Language language, std::string_view file, std::string_view reason);

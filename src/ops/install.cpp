@@ -53,6 +53,16 @@ std::expected<void, std::string> check_installed_exe(const Product& product, con
   return {};
 }
 
+// A first install that fails leaves nothing: the install folder it made goes
+// again with all it put in it (nobody else's, as it did not exist). A folder
+// that was there before, the user's own or an installation being updated, is kept.
+struct NewFolder {
+  const Path* made;  // null: the folder was there before
+  ~NewFolder() {
+    if (made) (void)remove_folder_tree(*made);
+  }
+};
+
 struct ShortcutPaths {
   Path start_menu;
   Path desktop;
@@ -106,6 +116,7 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   }
   // Read before the entry is rewritten with the new name.
   const auto previous_exe = previous_app_exe(product, dir);
+  NewFolder new_folder{path_exists(dir) ? nullptr : &dir};
   if (auto created = create_folder_chain(dir); !created)
     return shown(Failure{Action::create_folder, display(dir), created.error()});
   log_event("install folder ready: ", dir);
@@ -125,6 +136,7 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   progress("registry", 0.92);
   if (auto checked = check_installed_exe(product, dir); !checked) return checked;
   if (auto written = write_uninstall_entry(product, dir); !written) return written;
+  new_folder.made = nullptr;  // registered: from here on Windows' list removes it
 
   if (shortcuts) {
     progress("shortcuts", 0.96);

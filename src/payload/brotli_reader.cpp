@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "payload/brotli_dictionary.h"
 
@@ -27,11 +28,14 @@ void BrotliChunkReader::StateDeleter::operator()(BrotliDecoderStateStruct* state
   BrotliDecoderDestroyInstance(state);
 }
 
-BrotliChunkReader::BrotliChunkReader(std::span<const std::uint8_t> stream)
-    : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)), unread_(stream) {}
+BrotliChunkReader::BrotliChunkReader(std::span<const std::uint8_t> stream, StreamCopy copy)
+    : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
+      unread_(stream),
+      copy_(copy) {}
 
 std::expected<std::size_t, std::string> BrotliChunkReader::read(std::span<std::uint8_t> out) {
   if (!state_) return std::unexpected("out of memory");
+  if (unreadable_) return std::unexpected(kInvalidData);
   if (!dictionary_ready()) return std::unexpected(kInvalidData);
   if (finished_ || out.empty()) return 0;
   std::uint8_t* next_out = out.data();
@@ -39,7 +43,9 @@ std::expected<std::size_t, std::string> BrotliChunkReader::read(std::span<std::u
   while (true) {
     if (available_in_ == 0 && !unread_.empty()) {
       const std::size_t window = std::min(unread_.size(), kInputWindow);
-      next_in_ = unread_.data();
+      if (!copy_) std::memcpy(window_.data(), unread_.data(), window);
+      else if ((unreadable_ = copy_(window_.data(), unread_.data(), window))) return std::unexpected(kInvalidData);
+      next_in_ = window_.data();
       available_in_ = window;
       unread_ = unread_.subspan(window);
     }

@@ -13,6 +13,7 @@
 #include "sys/files.h"
 #include "payload/extract.h"
 #include "sys/error_text.h"
+#include "sys/guarded_copy.h"
 #include "sys/handle.h"
 #include "sys/setup_log.h"
 #include "sys/sha256.h"
@@ -146,7 +147,9 @@ class ChunkRing {
 // with the hashing: decoding was the slower half in every bench run here.
 class DecodingSide {
  public:
-  explicit DecodingSide(const Payload& payload) : reader_(payload.stream) {}
+  // The stream lies in the setup's mapped image, whose pages may fail to read
+  // (a share or a stick that went away): it is read through the guarded copy.
+  explicit DecodingSide(const Payload& payload) : reader_(payload.stream, guarded_copy) {}
 
   // Fills one slot; false once the stream has ended or failed.
   bool fill(ChunkRing::Slot& slot) {
@@ -154,7 +157,8 @@ class DecodingSide {
     auto length = reader_.read(slot.bytes);
     if (!length) {
       slot.length = 0;
-      slot.error = damaged_app_stream(length.error());
+      // The stream is damaged, or the setup's own file failed to read (a share or a stick gone).
+      slot.error = stream_failure(reader_.unreadable(), length.error());
       return false;
     }
     slot.length = *length;
@@ -270,6 +274,7 @@ std::expected<void, std::string> extract_executable(const Payload& payload, cons
   if (!opened) return shown(Failure{Action::unpack, display(temp_path), opened.error()});
   unique_handle file = std::move(*opened);
 
+  catch_failed_copies();
   auto result = write_verified(payload, file.get(), display(temp_path), progress);
   file.reset();
   if (!result) DeleteFileW(temp_path.c_str());

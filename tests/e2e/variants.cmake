@@ -1,15 +1,16 @@
 # Setups whose payload is damaged in one way each: start-up must refuse them
-# with status 2 before it touches anything.
+# with status 2 before it touches anything. The packer's options that damage
+# a container come after --test-damage.
 set(KS_E2E_MEMBERS --name "Korvena Reza" --version ${PROJECT_VERSION} --exe-name korvena-zari.exe
     --publisher DavozarOruz --url ${KS_PRODUCT_URL})
 set(KS_E2E_PAYLOADS ${CMAKE_BINARY_DIR}/payload)
 
-ks_add_container(${KS_E2E_PAYLOADS}/e2e-syntax.ksp korvena-zari --manifest "{\"name\": \"Korvena Reza\", \"version\": ")
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-syntax.ksp korvena-zari --test-damage --manifest "{\"name\": \"Korvena Reza\", \"version\": ")
 ks_add_container(${KS_E2E_PAYLOADS}/e2e-no-digest.ksp korvena-zari ${KS_E2E_MEMBERS}
-  --identifier com.davozaroruz.zari --omit sha256)
+  --identifier com.davozaroruz.zari --test-damage --omit sha256)
 ks_add_container(${KS_E2E_PAYLOADS}/e2e-parent-identifier.ksp korvena-zari ${KS_E2E_MEMBERS} --identifier ..)
 ks_add_container(${KS_E2E_PAYLOADS}/e2e-bad-magic.ksp korvena-zari ${KS_E2E_MEMBERS}
-  --identifier com.davozaroruz.zari --magic KSP2)
+  --identifier com.davozaroruz.zari --test-damage --magic KSP2)
 
 foreach(variant syntax no-digest parent-identifier bad-magic)
   ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
@@ -18,10 +19,10 @@ endforeach()
 # Setups whose manifest is sound but whose application is not: the install must
 # fail with status 1 and leave the previous installation as it was.
 set(KS_E2E_SOUND_MANIFEST ${KS_E2E_MEMBERS} --identifier com.davozaroruz.zari)
-ks_add_container(${KS_E2E_PAYLOADS}/e2e-flipped-stream.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST} --flip-byte 100)
-ks_add_container(${KS_E2E_PAYLOADS}/e2e-cut-stream.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST} --stream-bytes 1000)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-flipped-stream.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST} --test-damage --flip-byte 100)
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-cut-stream.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST} --test-damage --stream-bytes 1000)
 ks_add_container(${KS_E2E_PAYLOADS}/e2e-wrong-digest.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST}
-  --sha256 0000000000000000000000000000000000000000000000000000000000000000)
+  --test-damage --sha256 0000000000000000000000000000000000000000000000000000000000000000)
 foreach(variant flipped-stream cut-stream wrong-digest)
   ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
 endforeach()

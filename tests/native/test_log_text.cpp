@@ -6,6 +6,7 @@
 #include "core/log_text.h"
 #include "core/text.h"
 #include "core/texts.h"
+#include "payload/container.h"
 
 namespace ks {
 namespace {
@@ -15,6 +16,46 @@ TEST(LogText, OneEventIsOneTimedLine) {
   EXPECT_EQ(log_line(std::chrono::milliseconds(-5), "x"), "      0.000  x\r\n");
   // A system message ending in a line break stays on its line.
   EXPECT_EQ(log_line(std::chrono::milliseconds(61001), "a\r\nb\n"), "     61.001  a  b \r\n");
+}
+
+// Well-formed UTF-8 as RFC 3629 has it: no overlong forms, surrogates or code points past U+10FFFF.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (!length || i + length > text.size()) return false;
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = c << 6 | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+TEST(LogText, ADamagedManifestReachesTheLogAsUtf8) {
+  // The JSON reader's error quotes the bytes it stopped at: overlong, cut,
+  // surrogate and stray bytes, each at the place the reader stops.
+  const std::string manifests[] = {
+      "{\"name\": \"Korvena \xC3\x28 Reza\"}",
+      "{\"name\": \"\xFF\xFE\"}",
+      "{\"name\": \"\xED\xA0\x80\"}",
+      "{\"name\": \"\xC0\xAF\"}",
+      "{\"name\": \"\xE2\x82",
+      "{\"name\xF4\x90\x80\x80\": 1}",
+      "\xEF\xBB\xBF\xFF{}",
+  };
+  for (const std::string& manifest : manifests) {
+    SCOPED_TRACE(testing::PrintToString(manifest));
+    const auto parsed = parse_manifest(manifest);
+    ASSERT_FALSE(parsed);
+    const std::string line = log_line(std::chrono::milliseconds(5), damaged_setup_file(parsed.error()));
+    EXPECT_TRUE(is_utf8(line)) << line;
+  }
 }
 
 TEST(LogText, SwitchesAsTheSetupUnderstoodThem) {

@@ -11,6 +11,7 @@
 #include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/guarded_copy.h"
 
 namespace ks::test {
 namespace {
@@ -230,9 +231,134 @@ TEST_F(Extract, FullDiskNamesTheTemporaryFileAndLeavesNothing) {
   const Path install_dir = join(folder, "Korvena Reza");
   EXPECT_EQ(failure_of(perform_install(product, {install_dir, false, false}, setup_exe(), ignore_progress)),
             display(temp_exe_path(product.product, install_dir)) + ": " + os_error_text(ERROR_DISK_FULL));
-  EXPECT_EQ(folder_is_empty(install_dir), std::optional<bool>(true));
+  EXPECT_FALSE(path_exists(install_dir));  // made by this first install, so taken away again
   EXPECT_FALSE(read_installed(product.product));
   std::filesystem::remove_all(folder, ec);
+}
+
+// A container file mapped as the loader maps the setup's image, then cut short
+// from outside (by the Unix side of Wine, as a share or a stick that goes away
+// does on Windows): the view's pages past the cut can no longer be read.
+class CutMappedContainer {
+ public:
+  CutMappedContainer(std::string_view container_file, std::string_view copy_name) {
+    const std::string build = test_paths::kBuildDir;
+    host_copy_ = build + "/" + std::string(copy_name);
+    copy_ = wine_path(host_copy_);
+    std::filesystem::copy_file(join(wine_path(build), "payload\\" + std::string(container_file)), copy_,
+                               std::filesystem::copy_options::overwrite_existing);
+    file_ = own_handle(CreateFileW(copy_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    mapping_.reset(CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+    size_ = std::filesystem::file_size(copy_);
+  }
+  ~CutMappedContainer() {
+    if (view_) UnmapViewOfFile(view_);
+    mapping_.reset();
+    file_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(copy_, ignored);
+  }
+  CutMappedContainer(const CutMappedContainer&) = delete;
+  CutMappedContainer& operator=(const CutMappedContainer&) = delete;
+
+  std::span<const std::uint8_t> view() const { return {view_, size_}; }
+  // Cuts the file to `size` bytes behind the view's back; false when that cannot be done here.
+  bool cut_to(std::uint64_t size) const {
+    // Wine starts a Unix program given by its path on Z:, without a Windows exit status: the size tells.
+    std::wstring line = L"truncate -s " + std::to_wstring(size) + L" " + to_wide(host_copy_);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(L"Z:\\usr\\bin\\truncate", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+      WaitForSingleObject(started.hProcess, 20000);
+      CloseHandle(started.hProcess);
+      CloseHandle(started.hThread);
+    }
+    std::error_code error;
+    return std::filesystem::file_size(copy_, error) == size;
+  }
+
+ private:
+  std::string host_copy_;
+  std::filesystem::path copy_;
+  unique_handle file_, mapping_;
+  const std::uint8_t* view_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+TEST_F(Extract, ASetupWhosePagesCannotBeReadFailsWithATextAndLeavesNothing) {
+  const CutMappedContainer container("ops-multi-chunk.ksp", "ks-cut-" + std::to_string(GetCurrentProcessId()) + ".ksp");
+  ASSERT_NE(container.view().data(), nullptr);
+  auto read = read_payload_from(container.view());
+  ASSERT_TRUE(read && *read);
+  Payload payload = std::move(**read);
+  payload.product = unique_product(payload.product, "unreadable");
+  const ProductCleanup cleanup(payload.product);
+  if (!container.cut_to(container.view().size() / 2)) GTEST_SKIP() << "the container could not be cut from outside";
+
+  const std::string unreadable_start = "Kurulum dosyası okunamadı (";
+  const std::string unreadable_end = "). Bilgisayara kopyalayıp oradan çalıştırın.";
+
+  const std::size_t threads = thread_count();
+  ProgressLog log;
+  const auto extracted = extract_executable(payload, temp(), log.sink());
+  ASSERT_FALSE(extracted);
+  EXPECT_TRUE(extracted.error().starts_with(unreadable_start)) << extracted.error();
+  EXPECT_TRUE(extracted.error().ends_with(unreadable_end)) << extracted.error();
+  EXPECT_FALSE(log.reports.empty());  // it failed part-way, after the readable half
+  EXPECT_FALSE(path_exists(temp()));
+  EXPECT_EQ(thread_count(), threads);
+
+  // A first install stops there and takes away the install folder it made.
+  const Path dir = join(scratch.path(), "Yeni Klasör\\Korvena Reza");
+  const auto installed = perform_install(payload, {dir, true, true}, setup_exe(), ignore_progress);
+  ASSERT_FALSE(installed);
+  EXPECT_TRUE(installed.error().starts_with(unreadable_start)) << installed.error();
+  EXPECT_FALSE(path_exists(dir));
+  EXPECT_TRUE(is_folder(dir.parent_path()));
+  EXPECT_FALSE(read_installed(payload.product));
+}
+
+// The guarded copy itself on memory with a page that cannot be read: what
+// lies before it is copied and the fault is an error code.
+TEST(GuardedCopy, AnUnreadablePageIsAnErrorAndTheBytesBeforeItAreCopied) {
+  constexpr std::size_t kPage = 4096;
+  auto* pages = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, 3 * kPage, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(pages, nullptr);
+  for (std::size_t i = 0; i < 3 * kPage; ++i) pages[i] = static_cast<std::uint8_t>(i * 7);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages + kPage, kPage, PAGE_NOACCESS, &old));
+  catch_failed_copies();
+  const struct {
+    std::size_t from, count;
+    bool readable;
+  } cases[] = {
+      {0, 0, true}, {0, 1, true}, {3, 7, true}, {0, 8, true}, {5, 4091, true}, {0, kPage, true},
+      {2 * kPage, kPage, true},
+      {kPage - 3, 3, true},   // ends right at the unreadable page
+      {kPage - 3, 4, false},  // its last byte lies in it
+      {kPage - 16, 64, false}, {0, 3 * kPage, false}, {kPage + 100, 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + "+" + std::to_string(c.count));
+    std::vector<std::uint8_t> to(c.count + 1, 0xEE);
+    const std::uint32_t status = guarded_copy(to.data(), pages + c.from, c.count);
+    if (c.readable) {
+      EXPECT_EQ(status, 0u);
+      EXPECT_TRUE(std::equal(to.begin(), to.end() - 1, pages + c.from));
+    } else {
+      EXPECT_EQ(status, static_cast<std::uint32_t>(ERROR_NOACCESS));
+      const std::size_t readable = c.from < kPage ? std::min(c.count, kPage - c.from) : 0;
+      // Whole words before the fault are copied; nothing past it is made up.
+      const std::size_t copied = readable / 8 * 8;
+      EXPECT_TRUE(std::equal(to.begin(), to.begin() + copied, pages + c.from));
+    }
+    EXPECT_EQ(to.back(), 0xEE);  // never past the count
+  }
+  VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 class Replace : public ::testing::Test {

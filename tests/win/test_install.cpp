@@ -143,19 +143,68 @@ TEST_F(Install, SetupThatCannotBeCopiedNamesTheUninstaller) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with(display(uninstaller_path(dir)) + " yazılamadı (")) << result.error();
   EXPECT_TRUE(result.error().ends_with(").")) << result.error();
-  EXPECT_TRUE(is_file(app_exe_path(product, dir)));  // nothing is rolled back
 }
 
-TEST_F(Install, RegistryFailureKeepsTheFilesAndReportsNoDone) {
+// An installation whose entry could not be written: into a folder that was
+// there before (an update, a reinstall) its files stay, as every step
+// overwrites and the next run repairs it; a first install into a folder it
+// made takes it away again.
+TEST_F(Install, RegistryFailureReportsNoDoneAndKeepsOnlyAnEarlierFolder) {
   Payload unwritable = payload;
   unwritable.product.name = std::string(300, 'k');  // longer than a registry key name may be
-  ProgressLog log;
-  const auto result = perform_install(unwritable, {dir, false, false}, setup_exe(), log.sink());
-  ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("Kayıt defterine yazılamadı (")) << result.error();
-  EXPECT_TRUE(is_file(app_exe_path(product, dir)));
-  EXPECT_TRUE(is_file(uninstaller_path(dir)));
-  EXPECT_EQ(log.steps(), (std::vector<std::string>{"prepare", "files", "registry"}));
+  for (const bool folder_was_there : {true, false}) {
+    SCOPED_TRACE(folder_was_there ? "existing folder" : "new folder");
+    if (folder_was_there) std::filesystem::create_directories(dir);
+    ProgressLog log;
+    const auto result = perform_install(unwritable, {dir, false, false}, setup_exe(), log.sink());
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("Kayıt defterine yazılamadı (")) << result.error();
+    EXPECT_EQ(log.steps(), (std::vector<std::string>{"prepare", "files", "registry"}));
+    EXPECT_EQ(is_file(app_exe_path(product, dir)), folder_was_there);
+    EXPECT_EQ(is_file(uninstaller_path(dir)), folder_was_there);
+    EXPECT_EQ(path_exists(dir), folder_was_there);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// A first install that fails takes away what it made: the install folder it
+// had to create with the files it put there, and nothing of a folder that was there.
+TEST_F(Install, FailedFirstInstallLeavesNothingButWhatWasThereBefore) {
+  std::vector<std::uint8_t> damaged_stream(payload.stream.begin(), payload.stream.end());
+  damaged_stream[1] ^= 0xFF;
+  Payload damaged = payload, mismatched = payload;
+  damaged.stream = damaged_stream;
+  mismatched.product.sha256 = std::string(64, '0');
+  const Path missing_setup = join(scratch.path(), "missing-setup.exe");
+  const struct {
+    const char* what;
+    const Payload& payload;
+    Path setup;
+  } cases[] = {
+      {"damaged stream", damaged, setup_exe()},
+      {"digest that does not match", mismatched, setup_exe()},
+      {"uninstaller that cannot be copied (the executable was in place)", payload, missing_setup},
+  };
+  std::filesystem::create_directories(dir.parent_path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(path_exists(dir));
+    ASSERT_FALSE(perform_install(c.payload, {dir, true, true}, c.setup, ignore_progress));
+    EXPECT_FALSE(path_exists(dir));
+    EXPECT_TRUE(is_folder(dir.parent_path()));  // there before the failed install
+    EXPECT_FALSE(read_installed(product));
+    EXPECT_FALSE(path_exists(start_menu()));
+
+    // The user's own folder, with the user's files: they stay, and only the
+    // install's temporary files are gone.
+    std::filesystem::create_directories(dir);
+    write_text_file(join(dir, "notlar.txt"), "the user's");
+    ASSERT_FALSE(perform_install(c.payload, {dir, true, true}, c.setup, ignore_progress));
+    EXPECT_EQ(read_text_file(join(dir, "notlar.txt")), "the user's");
+    EXPECT_FALSE(path_exists(temp_exe_path(product, dir)));
+    EXPECT_FALSE(path_exists(temp_uninstaller_path(dir)));
+    std::filesystem::remove_all(dir);
+  }
 }
 
 // What a scanner does on real Windows, imitated by another process holding

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,12 +49,20 @@ inline std::string byte_array(const std::string& name, const std::string& bytes)
   return out + "\n};\n";
 }
 
+// Thrown when the compressed bytes pass the caller's limit: compressing stops
+// there rather than hours later.
+struct CompressedTooLarge : std::runtime_error {
+  explicit CompressedTooLarge(std::size_t compressed) : std::runtime_error("compressed output too large"), compressed(compressed) {}
+  std::size_t compressed;  // bytes made when it stopped
+};
+
 // The best quality at a 16 MiB window, which bounds the memory the setup needs
 // to unpack. The input is handed over in slices so that a caller can show
 // progress; the encoder cuts its blocks the same way whatever the slices, and
 // the last slice comes with FINISH, so the bytes equal those of the one-shot call.
 inline std::string brotli_compress(const std::string& data,
-                                   const std::function<void(std::size_t done, std::size_t total)>& progress = {}) {
+                                   const std::function<void(std::size_t done, std::size_t total)>& progress = {},
+                                   std::size_t output_limit = SIZE_MAX) {
   std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
       BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
   if (!encoder) throw std::runtime_error("Brotli compression failed");
@@ -77,6 +86,7 @@ inline std::string brotli_compress(const std::string& data,
                                      nullptr))
       throw std::runtime_error("Brotli compression failed");
     out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - available_out);
+    if (out.size() > output_limit) throw CompressedTooLarge(out.size());
     if (progress) progress(next_in - begin, data.size());
   }
   return out;

@@ -17,5 +17,6 @@ add_library(ks_brotli_plain_dictionary OBJECT ${KS_BROTLI_SOURCE}/c/common/dicti
 target_include_directories(ks_brotli_plain_dictionary SYSTEM PRIVATE ${KS_BROTLI_SOURCE}/c/include)
 target_compile_definitions(ks_brotli_plain_dictionary PRIVATE BrotliGetDictionary=ks_plain_brotli_dictionary
                            BrotliSetDictionaryData=ks_plain_brotli_set_dictionary_data)
-add_executable(ks-dictionary dictionary.cpp $<TARGET_OBJECTS:ks_brotli_plain_dictionary>)
+add_executable(ks-dictionary ${CMAKE_CURRENT_LIST_DIR}/dictionary.cpp $<TARGET_OBJECTS:ks_brotli_plain_dictionary>)
+target_include_directories(ks-dictionary PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../common)
 target_link_libraries(ks-dictionary PRIVATE ks_brotli_outside_dictionary)

@@ -96,6 +96,20 @@ std::uint32_t next_section_address(const PeImage& image) {
   return align_up(last.virtual_address + std::max(last.virtual_size, 1u), image.section_alignment);
 }
 
+void ask_run_from_swap(std::string& headers, std::size_t optional_header) {
+  const std::size_t characteristics = optional_header - 2;
+  set16(headers, characteristics, get16(headers, characteristics) | kRemovableRunFromSwap | kNetRunFromSwap);
+}
+
+std::expected<void, std::string> ask_run_from_swap(std::string& file) {
+  auto image = read_pe(file);
+  if (!image) return std::unexpected(image.error());
+  ask_run_from_swap(file, image->optional_header);
+  set32(file, image->optional_header + kCheckSum, 0);
+  set32(file, image->optional_header + kCheckSum, image_checksum(file, image->optional_header + kCheckSum));
+  return {};
+}
+
 std::expected<std::string, std::string> write_pe(const PeImage& image) {
   const std::size_t nt = image.optional_header - 24;
   const std::size_t table = image.optional_header + get16(image.headers, nt + 20);

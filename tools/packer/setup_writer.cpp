@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bytes.h"
 #include "payload/section.h"
 
 namespace ks_tools {
@@ -77,6 +78,13 @@ std::expected<void, std::string> replace_resources(Prebuilt& prebuilt, const Set
 
 }  // namespace
 
+std::expected<void, std::string> check_loadable(std::uint64_t size) {
+  if (size <= kLargestSetup) return {};
+  return std::unexpected("the setup would be " + std::to_string(size) + " bytes; Windows starts no executable of 2 GiB (" +
+                         std::to_string(kImageLimit) + " bytes) or more, and a setup keeps 16 MiB below that for its "
+                         "signature: at most " + std::to_string(kLargestSetup) + " bytes");
+}
+
 std::expected<void, std::string> check_prebuilt(const std::string& prebuilt) {
   auto opened = open_prebuilt(prebuilt);
   if (!opened) return std::unexpected(opened.error());
@@ -100,10 +108,13 @@ std::expected<std::string, std::string> write_setup(const std::string& bytes, co
       relocations.virtual_address = moved;
     }
   }
-  if (container.size() > 0xFFFFF000u - next_section_address(image))
-    return std::unexpected("the application is too large for one executable image");
+  const std::uint64_t image_size = next_section_address(image) + (std::uint64_t{container.size()} + 4095) / 4096 * 4096;
+  if (auto loadable = check_loadable(image_size); !loadable) return std::unexpected(loadable.error());
   image.sections.push_back({kContainerSection, static_cast<std::uint32_t>(container.size()), next_section_address(image),
                             kSectionInitializedData | kSectionRead, container});
+  // The container is read in place while unpacking; from a share or a stick
+  // that goes away meanwhile only a copy made by the loader keeps it readable.
+  ask_run_from_swap(image.headers, image.optional_header);
   return write_pe(image);
 }
 

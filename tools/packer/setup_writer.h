@@ -18,6 +18,17 @@ struct SetupResources {
   std::string manifest_identity;
 };
 
+// Windows' loader starts no image of 2 GiB or more. The packer stops 16 MiB
+// short of that: the room a signature's certificate table appended after the
+// image and the sections' alignment need.
+inline constexpr std::uint64_t kImageLimit = std::uint64_t{2} << 30;
+inline constexpr std::uint64_t kImageMargin = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kLargestSetup = kImageLimit - kImageMargin;
+
+// Whether a setup of `size` bytes (its image or its file, the larger) can be
+// started; the error names the size and the limit.
+[[nodiscard]] std::expected<void, std::string> check_loadable(std::uint64_t size);
+
 // Checks that `prebuilt` is a prebuilt setup that can take a container; the
 // error says what it is instead.
 [[nodiscard]] std::expected<void, std::string> check_prebuilt(const std::string& prebuilt);

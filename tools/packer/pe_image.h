@@ -26,6 +26,9 @@ enum PeDirectoryIndex { kResourceDirectory = 2, kSecurityDirectory = 4, kRelocat
 inline constexpr std::uint32_t kSectionInitializedData = 0x00000040;
 inline constexpr std::uint32_t kSectionCode = 0x00000020;
 inline constexpr std::uint32_t kSectionRead = 0x40000000;
+// The file header's characteristics that make the loader copy an image on
+// removable media or the network to the page file before it runs.
+inline constexpr std::uint16_t kRemovableRunFromSwap = 0x0400, kNetRunFromSwap = 0x0800;
 
 struct PeImage {
   std::string headers;  // from the start of the file to the end of the section table
@@ -44,6 +47,14 @@ struct PeImage {
 
 // The first address after the last section, where a new one may start.
 [[nodiscard]] std::uint32_t next_section_address(const PeImage& image);
+
+// Sets both run-from-swap characteristics in `headers`, whose optional header
+// starts at `optional_header`.
+void ask_run_from_swap(std::string& headers, std::size_t optional_header);
+
+// The same on a whole image file as linked, its checksum made to match; the
+// error says why the bytes are no image.
+[[nodiscard]] std::expected<void, std::string> ask_run_from_swap(std::string& file);
 
 // The file: sections laid out in order at 4096-byte boundaries, the image's
 // sizes, directories and checksum made to match. Fails when the headers leave

@@ -1,0 +1,78 @@
+#include "container_writer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <unistd.h>
+
+#include "sha256.h"
+#include "tool_io.h"
+
+namespace ks_tools {
+namespace {
+
+// Progress of a long compression, redrawn in place; only on a terminal.
+void show_progress(std::size_t done, std::size_t total) {
+  static int last = -1;
+  const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+  if (percent == last) return;
+  last = percent;
+  std::fprintf(stderr, "\rks-pack: compressing %.1f of %.1f MiB (%d%%)%s", done / 1048576.0, total / 1048576.0,
+               percent, done == total ? "\n" : "");
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> manifest_text(const PackOptions& options, const std::string& exe) {
+  if (options.has("manifest")) return options.get("manifest");
+  const std::pair<const char*, std::string> members[] = {
+      {"name", options.get("name", "Korvena Reza")},
+      {"version", options.get("version", "1.0.0")},
+      {"exe", options.get("exe-name", "korvena-zari.exe")},
+      {"identifier", options.get("identifier", "com.davozaroruz.zari")},
+      {"publisher", options.get("publisher", "DavozarOruz")},
+      {"url", options.get("url", "https://korvena.example/")},
+      {"size", options.get("size", std::to_string(exe.size()))},
+      {"sha256", nlohmann::json(options.get("sha256", sha256_hex(exe))).dump()},
+  };
+  std::string manifest = "{";
+  const auto comma = [&] { return manifest.size() > 1 ? "," : ""; };
+  for (const auto& [key, value] : members) {
+    if (std::ranges::find(options.omit, key) != options.omit.end()) continue;
+    const bool raw = std::string(key) == "size" || std::string(key) == "sha256";
+    manifest += comma() + nlohmann::json(key).dump() + ":" + (raw ? value : nlohmann::json(value).dump());
+  }
+  if (options.has("name-en")) manifest += comma() + std::string("\"nameEn\":") + nlohmann::json(options.get("name-en")).dump();
+  if (options.has("texts")) {
+    // Re-written compactly: the manifest carries the texts, not the file's layout.
+    nlohmann::ordered_json texts;
+    try {
+      texts = nlohmann::ordered_json::parse(read_file(options.get("texts")));
+    } catch (const nlohmann::json::parse_error& e) {
+      return std::unexpected("--texts \"" + options.get("texts") + "\" is not valid JSON: " + e.what());
+    }
+    manifest += comma() + std::string("\"texts\":") + texts.dump();
+  }
+  if (options.has("extra")) manifest += comma() + options.get("extra");
+  return manifest + "}";
+}
+
+std::string container_bytes(const PackOptions& options, const std::string& manifest, const std::string& exe,
+                            std::uint64_t stream_limit) {
+  std::string stream = brotli_compress(exe, isatty(STDERR_FILENO) ? show_progress : nullptr,
+                                       static_cast<std::size_t>(std::min<std::uint64_t>(stream_limit, SIZE_MAX)));
+  if (options.has("stream-bytes"))
+    stream.resize(std::min<std::size_t>(stream.size(), std::stoull(options.get("stream-bytes"))));
+  if (options.has("flip-byte")) stream.at(std::stoull(options.get("flip-byte"))) ^= 0xFF;
+
+  const std::uint32_t length =
+      options.has("length") ? std::stoul(options.get("length")) : static_cast<std::uint32_t>(manifest.size());
+  std::string container = options.get("magic", "KSP1");
+  for (int shift = 0; shift < 32; shift += 8) container += static_cast<char>((length >> shift) & 0xFF);
+  return container + manifest + stream;
+}
+
+}  // namespace ks_tools
