@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -187,26 +185,33 @@ class DecodingSide {
 // decoder waiting for a free slot wakes and stops, and joins the thread.
 class DecodingThread {
  public:
-  DecodingThread(DecodingSide& side, ChunkRing& ring) : ring_(ring) {
-    try {
-      thread_ = std::thread([&side, &ring] { side.run(ring); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the caller decodes each chunk itself.
-    }
+  DecodingThread(DecodingSide& side, ChunkRing& ring) : side_(side), ring_(ring) {
+    // A system thread rather than std::thread: the latter reports failure by
+    // throwing and brings its runtime into a setup that must stay small. No
+    // thread to be had: the caller decodes each chunk itself.
+    thread_.reset(CreateThread(nullptr, 0, &DecodingThread::decode, this, 0, nullptr));
   }
   ~DecodingThread() { join(); }
   DecodingThread(const DecodingThread&) = delete;
   DecodingThread& operator=(const DecodingThread&) = delete;
 
-  bool running() const { return thread_.joinable(); }
+  bool running() const { return static_cast<bool>(thread_); }
   void join() {
     ring_.close();
-    if (thread_.joinable()) thread_.join();
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.reset();
   }
 
  private:
+  static DWORD WINAPI decode(void* self) {
+    auto& owner = *static_cast<DecodingThread*>(self);
+    owner.side_.run(owner.ring_);
+    return 0;
+  }
+
+  DecodingSide& side_;
   ChunkRing& ring_;
-  std::thread thread_;
+  unique_handle thread_;
 };
 
 // Steps 2 to 7 of the unpacking: decode on one thread while this one writes

@@ -247,7 +247,7 @@ class CutMappedContainer {
     copy_ = wine_path(host_copy_);
     std::filesystem::copy_file(join(wine_path(build), "payload\\" + std::string(container_file)), copy_,
                                std::filesystem::copy_options::overwrite_existing);
-    file_ = own_handle(CreateFileW(copy_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    file_.reset(CreateFileW(copy_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
     mapping_.reset(CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
     view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
