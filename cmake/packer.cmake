@@ -1,6 +1,7 @@
 # The packer's sources, shared by the native build (tools/) and the Windows
 # build (ks-pack.exe): both give the same bytes from the same inputs.
 get_filename_component(KS_REPO_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/own_product_texts.cmake)
 set(KS_PACK_SOURCES
   ${KS_REPO_DIR}/tools/pack.cpp ${KS_REPO_DIR}/tools/pe_image.cpp ${KS_REPO_DIR}/tools/resources.cpp
   ${KS_REPO_DIR}/tools/setup_writer.cpp

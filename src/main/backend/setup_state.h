@@ -15,6 +15,7 @@
 #include "core/switches.h"
 #include "core/texts.h"
 #include "payload/container.h"
+#include "payload/product_names.h"
 
 namespace ks {
 
@@ -30,6 +31,7 @@ class SetupState {
 
   const Switches& switches() const { return switches_; }
   const Product& product() const { return product_; }
+  const ProductNames& names() const { return names_; }
   const std::optional<Payload>& payload() const { return payload_; }
   Language lang() const { return lang_; }
   const Path& webview_data_dir() const { return webview_data_dir_; }
@@ -65,6 +67,7 @@ class SetupState {
   const Switches switches_;
   const std::optional<Payload> payload_;
   const Product product_;
+  const ProductNames names_;
   const Language lang_;
   const Path webview_data_dir_;
   const bool demo_;
