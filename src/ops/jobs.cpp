@@ -42,46 +42,50 @@ JobResult close_if_running(const std::vector<Path>& exes, const RunningAppPolicy
   log_event("closing it, ", close_limit_seconds(policy), " s to close");
   for (const Path& exe : running) {
     auto closed = close_running_app(exe, close_limit_seconds(policy));
-    if (!closed) return std::unexpected(job_failure(shown_failure(closed.error())));
+    if (!closed) return std::unexpected(job_failure(closed.error()));
   }
   log_event("the application has ended");
   return {};
 }
 
-// The job's failure as the user is shown it; the cause was logged where it arose.
+// The job's failure, logged once: its English cause, then the words a Turkish
+// screen shows for it; each caller words it for its own user.
 JobResult failed(JobFailure failure) {
-  if (!failure.app_running) log_event("failure text: ", failure.message);
+  if (!failure.app_running) {
+    log_event("failed: ", log_text(failure.failure));
+    log_event("failure text: ", user_text(failure.failure));
+  }
   return std::unexpected(std::move(failure));
 }
 
 }  // namespace
 
-JobFailure app_running_failure() { return {true, ""}; }
-JobFailure job_failure(std::string message) { return {false, std::move(message)}; }
+JobFailure app_running_failure() { return {true, {}}; }
+JobFailure job_failure(Failure failure) { return {false, std::move(failure)}; }
 
 JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return failed(job_failure(setup_exe.error()));
+  if (!setup_exe) return failed(job_failure(Failure{Action::find_setup_file, "", setup_exe.error()}));
   log_event("install into ", options.dir, options.shortcuts ? "" : ", no shortcuts",
             options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
-    return failed(job_failure(shown_failure(checked.error())));
+    return failed(job_failure(checked.error()));
   auto closed = close_if_running(application_exes(payload.product, options.dir), options.running_app, progress);
   if (!closed) return failed(closed.error());
 
   auto installed = perform_install(payload, options, *setup_exe, progress);
-  if (!installed) return failed(job_failure(installed.error()));
+  if (!installed) return failed(job_failure(std::move(installed.error())));
   log_event("install done");
   return {};
 }
 
 JobResult run_uninstall_job(const Product& product, const UninstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return failed(job_failure(setup_exe.error()));
+  if (!setup_exe) return failed(job_failure(Failure{Action::find_setup_file, "", setup_exe.error()}));
 
   if (options.dir)
     if (auto checked = check_path_form(*options.dir); !checked)
-      return failed(job_failure(shown_failure(checked.error())));
+      return failed(job_failure(checked.error()));
   const auto dir = uninstall_dir(options.dir, product, *setup_exe);
   // Nothing installed: nothing to remove, and so nothing left to do.
   if (!dir) {
@@ -95,7 +99,7 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
   if (!closed) return failed(closed.error());
 
   auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);
-  if (!removed) return failed(job_failure(removed.error()));
+  if (!removed) return failed(job_failure(std::move(removed.error())));
   log_event("uninstall done");
   return {};
 }

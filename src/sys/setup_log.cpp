@@ -72,7 +72,7 @@ void log_file_written(std::string_view what, const Path& file) {
                                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   auto sha = Sha256::start();
   if (!handle || !sha)
-    return log_event(what, " ", file, " (not read back: ", handle ? sha.error() : log_text(last_os_cause()), ")");
+    return log_event(what, " ", file, " (not read back: ", log_text(handle ? sha.error() : last_os_cause()), ")");
   std::vector<std::uint8_t> buffer(1 << 18);
   std::uint64_t size = 0;
   DWORD got = 0;
@@ -83,12 +83,6 @@ void log_file_written(std::string_view what, const Path& file) {
   const auto digest = sha->finish();
   if (!digest) return;
   log_event(what, " ", file, ": ", size, " bytes, SHA-256 ", to_hex(*digest));
-}
-
-std::string shown_failure(const Failure& failure) {
-  std::string text = user_text(failure);
-  log_event("failed: ", log_text(failure));
-  return text;
 }
 
 }  // namespace ks

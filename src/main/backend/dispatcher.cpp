@@ -37,9 +37,20 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
   return argument(command, args, name, ArgType::boolean).get<bool>();
 }
 
-// The page's codes for a job's failure: the application still runs, or any other failure with its text.
+// The page's codes for a job's failure: the application still runs, or any other failure with its
+// text: `message` in Turkish, as the page has always read it, and `texts` in every language, so
+// that the page shows it in the language it is showing.
 json command_error_json(const JobFailure& failure) {
-  return json{{"code", failure.app_running ? "APP_RUNNING" : "FAILED"}, {"message", failure.message}};
+  if (failure.app_running) return json{{"code", "APP_RUNNING"}, {"message", ""}};
+  const ByLanguage<std::string> words = user_texts(failure.failure);
+  json texts = json::object();
+  for (std::size_t i = 0; i < kLanguageCount; ++i) texts[std::string(kLanguageCodes[i])] = words[i];
+  return json{{"code", "FAILED"}, {"message", words[index_of(Language::turkish)]}, {"texts", std::move(texts)}};
+}
+
+Failure task_ended(const std::exception* e) {
+  if (!e) return Failure{Action::task_ended_unknown, "", {}};
+  return Failure{Action::task_ended, e->what(), {}};
 }
 
 }  // namespace
@@ -133,7 +144,7 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 
   if (command == "launch") {
     auto launched = backend_.launch(state_);
-    if (!launched) return reject(id, launched.error());
+    if (!launched) return reject(id, user_text(launched.error(), state_.lang()));
     shell_.exit(0);
     return answer(id, nullptr);
   }
@@ -153,9 +164,9 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
         if (!*picked) return answer(id, nullptr);
         answer(id, **picked);
       } catch (const std::exception& e) {
-        reject(id, task_ended_unexpectedly(e.what()));
+        reject(id, user_text(task_ended(&e), state_.lang()));
       } catch (...) {
-        reject(id, task_ended_unexpectedly(unknown_error()));
+        reject(id, user_text(task_ended(nullptr), state_.lang()));
       }
     });
   }
@@ -176,7 +187,7 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 
 void Dispatcher::start_job(const json& id, std::function<JobResult(const ProgressSink&)> job) {
   SetupState::JobClaim claim = state_.begin_job();
-  if (!claim) return reject(id, command_error_json(job_failure("busy")));
+  if (!claim) return reject(id, json{{"code", "FAILED"}, {"message", "busy"}});
 
   const ProgressSink progress = [this](std::string_view step, double value) {
     send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
@@ -186,9 +197,9 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     try {
       result = job(progress);
     } catch (const std::exception& e) {
-      result = std::unexpected(job_failure(task_ended_unexpectedly(e.what())));
+      result = std::unexpected(job_failure(task_ended(&e)));
     } catch (...) {
-      result = std::unexpected(job_failure(task_ended_unexpectedly(unknown_error())));
+      result = std::unexpected(job_failure(task_ended(nullptr)));
     }
     last_job_.store(result ? 1 : 0);
     // Cleared before the answer, so the page may quit as soon as it has it.
@@ -200,7 +211,7 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     start_task(std::move(run));
   } catch (const std::exception& e) {
     // The claim went with the task that could not start.
-    reject(id, command_error_json(job_failure(task_ended_unexpectedly(e.what()))));
+    reject(id, command_error_json(job_failure(task_ended(&e))));
   }
 }
 
