@@ -4,6 +4,24 @@
 
 namespace ks {
 
+SystemCause::SystemCause() = default;
+SystemCause::SystemCause(Kind kind, std::uint32_t code, std::string message, std::string english_message)
+    : kind(kind), code(code), message(std::move(message)), english_message(std::move(english_message)) {}
+SystemCause::SystemCause(const SystemCause&) = default;
+SystemCause::SystemCause(SystemCause&&) noexcept = default;
+SystemCause& SystemCause::operator=(const SystemCause&) = default;
+SystemCause& SystemCause::operator=(SystemCause&&) noexcept = default;
+SystemCause::~SystemCause() = default;
+
+Failure::Failure() = default;
+Failure::Failure(Action action, std::string subject, SystemCause cause, std::uint64_t found, std::uint64_t expected)
+    : action(action), subject(std::move(subject)), cause(std::move(cause)), found(found), expected(expected) {}
+Failure::Failure(const Failure&) = default;
+Failure::Failure(Failure&&) noexcept = default;
+Failure& Failure::operator=(const Failure&) = default;
+Failure& Failure::operator=(Failure&&) noexcept = default;
+Failure::~Failure() = default;
+
 std::string shown_text(const SystemCause& cause, Language language) {
   const std::string& message =
       language == Language::english && !cause.english_message.empty() ? cause.english_message : cause.message;
@@ -48,12 +66,6 @@ std::string user_text(const Failure& failure, Language language) {
     at = close + 1;
   }
   return text;
-}
-
-ByLanguage<std::string> user_texts(const Failure& failure) {
-  ByLanguage<std::string> texts;
-  for (std::size_t i = 0; i < kLanguageCount; ++i) texts[i] = user_text(failure, static_cast<Language>(i));
-  return texts;
 }
 
 std::string log_text(const Failure& failure) {

@@ -15,6 +15,15 @@ namespace ks {
 // language as the system words it and in English for the log.
 struct SystemCause {
   enum class Kind : std::uint8_t { none, win32, hresult };
+  // Out of line, as Failure's: see there.
+  SystemCause();
+  SystemCause(Kind kind, std::uint32_t code, std::string message, std::string english_message = {});
+  SystemCause(const SystemCause&);
+  SystemCause(SystemCause&&) noexcept;
+  SystemCause& operator=(const SystemCause&);
+  SystemCause& operator=(SystemCause&&) noexcept;
+  ~SystemCause();
+
   Kind kind = Kind::none;
   std::uint32_t code = 0;
   std::string message;          // may be empty: the system has no words for the code
@@ -59,7 +68,18 @@ enum class Action : std::uint8_t {
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::count_);
 
 struct Failure {
-  Action action;
+  // Made, moved and ended out of line: a failure passes through many functions,
+  // and inlining its three texts' handling into each costs the image kilobytes.
+  Failure();
+  Failure(Action action, std::string subject, SystemCause cause = {}, std::uint64_t found = 0,
+          std::uint64_t expected = 0);
+  Failure(const Failure&);
+  Failure(Failure&&) noexcept;
+  Failure& operator=(const Failure&);
+  Failure& operator=(Failure&&) noexcept;
+  ~Failure();
+
+  Action action = Action::count_;
   std::string subject;  // a path in display form, a registry key and value, or a reader's words
   SystemCause cause;
   std::uint64_t found = 0, expected = 0;  // sizes, for installed_file_changed
@@ -67,8 +87,6 @@ struct Failure {
 
 // The user's text in `language`; Turkish byte for byte as the screens have always shown it.
 [[nodiscard]] std::string user_text(const Failure& failure, Language language = Language::turkish);
-// The user's text in every language, for a screen that may switch language.
-[[nodiscard]] ByLanguage<std::string> user_texts(const Failure& failure);
 // The raw text table, one template per action in each language, for the tests.
 [[nodiscard]] std::string_view failure_template(Action action, Language language);
 // "could not write the registry value HKCU\\...: Windows error 5: Access is denied."

@@ -132,9 +132,7 @@ TEST(TextTables, EnglishFailureOnAnEnglishScreen) {
   EXPECT_EQ(user_text(Failure{Action::installed_file_changed, path, {}, 10, 7500000}, Language::turkish),
             path + " yerleştirildikten sonra okunamadı (boyutu 10 bayt, olması gereken 7500000 bayt). "
                    "Bir güvenlik programı dosyayı karantinaya almış olabilir.");
-  const ByLanguage<std::string> both = user_texts(Failure{Action::close_app, "", {}});
-  EXPECT_EQ(both[index_of(Language::turkish)], "Uygulama kapatılamadı.");
-  EXPECT_EQ(both[index_of(Language::english)], "The app could not be closed.");
+  EXPECT_EQ(user_text(Failure{Action::close_app, "", {}}, Language::english), "The app could not be closed.");
 }
 
 }  // namespace

@@ -137,10 +137,13 @@ TEST(PickInstallDir, AnswersRefusesAndCancelsInThePagesLanguage) {
                         "Can't write to this folder (it may need administrator rights). Choose another folder.")));
   EXPECT_EQ(dialog.title, "Choose the install folder");
 
-  // A folder too deep for the files the install writes: the install's own refusal.
+  // A folder too deep for the files the install writes: the install's own refusal, in the page's language.
   const auto deep = join(scratch.path(), std::string(240 - display(scratch.path()).size(), 'd'));
   dialog.answer = std::optional<std::filesystem::path>(deep);
   picked = pick_install_dir(dialog, "", product, Language::english);
+  EXPECT_EQ(picked, std::unexpected("The install folder's path is too long: " + display(join(deep, product.name)) +
+                                    ". Choose a shorter path."));
+  picked = pick_install_dir(dialog, "", product, Language::turkish);
   EXPECT_EQ(picked, std::unexpected("Kurulum klasörünün yolu çok uzun: " + display(join(deep, product.name)) +
                                     ". Daha kısa bir yol seçin."));
 

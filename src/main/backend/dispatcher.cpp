@@ -42,10 +42,10 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
 // that the page shows it in the language it is showing.
 json command_error_json(const JobFailure& failure) {
   if (failure.app_running) return json{{"code", "APP_RUNNING"}, {"message", ""}};
-  const ByLanguage<std::string> words = user_texts(failure.failure);
   json texts = json::object();
-  for (std::size_t i = 0; i < kLanguageCount; ++i) texts[std::string(kLanguageCodes[i])] = words[i];
-  return json{{"code", "FAILED"}, {"message", words[index_of(Language::turkish)]}, {"texts", std::move(texts)}};
+  for (std::size_t i = 0; i < kLanguageCount; ++i)
+    texts[std::string(kLanguageCodes[i])] = user_text(failure.failure, static_cast<Language>(i));
+  return json{{"code", "FAILED"}, {"message", user_text(failure.failure)}, {"texts", std::move(texts)}};
 }
 
 Failure task_ended(const std::exception* e) {
