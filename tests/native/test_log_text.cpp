@@ -55,7 +55,8 @@ TEST(LogText, ADamagedManifestReachesTheLogAsUtf8) {
     SCOPED_TRACE(testing::PrintToString(manifest));
     const auto parsed = parse_manifest(manifest);
     ASSERT_FALSE(parsed);
-    const std::string line = log_line(std::chrono::milliseconds(5), damaged_setup_file(parsed.error()));
+    const Failure damaged{Action::damaged_setup_file, parsed.error(), {}};
+    const std::string line = log_line(std::chrono::milliseconds(5), log_text(damaged));
     EXPECT_TRUE(is_utf8(line)) << line;
   }
 }

@@ -306,8 +306,8 @@ TEST_F(Extract, ASetupWhosePagesCannotBeReadFailsWithATextAndLeavesNothing) {
   ProgressLog log;
   const auto extracted = extract_executable(payload, temp(), log.sink());
   ASSERT_FALSE(extracted);
-  EXPECT_TRUE(extracted.error().starts_with(unreadable_start)) << extracted.error();
-  EXPECT_TRUE(extracted.error().ends_with(unreadable_end)) << extracted.error();
+  EXPECT_TRUE(user_text(extracted.error()).starts_with(unreadable_start)) << extracted.error();
+  EXPECT_TRUE(user_text(extracted.error()).ends_with(unreadable_end)) << extracted.error();
   EXPECT_FALSE(log.reports.empty());  // it failed part-way, after the readable half
   EXPECT_FALSE(path_exists(temp()));
   EXPECT_EQ(thread_count(), threads);
@@ -316,7 +316,7 @@ TEST_F(Extract, ASetupWhosePagesCannotBeReadFailsWithATextAndLeavesNothing) {
   const Path dir = join(scratch.path(), "Yeni Klasör\\Korvena Reza");
   const auto installed = perform_install(payload, {dir, true, true}, setup_exe(), ignore_progress);
   ASSERT_FALSE(installed);
-  EXPECT_TRUE(installed.error().starts_with(unreadable_start)) << installed.error();
+  EXPECT_TRUE(user_text(installed.error()).starts_with(unreadable_start)) << installed.error();
   EXPECT_FALSE(path_exists(dir));
   EXPECT_TRUE(is_folder(dir.parent_path()));
   EXPECT_FALSE(read_installed(payload.product));
