@@ -375,7 +375,7 @@ test('a real failure on the English page is English, and Turkish after the switc
   assert.equal(answer.err.code, 'FAILED');
   assert.equal(answer.err.message, turkish, 'the message the page has always read stays Turkish');
   await page.click('#eClose');
-  await s.ends(0);
+  await s.ends(1);  // closed after a failed job: the run failed
 });
 
 test('demo "running": the running screen, close and continue, done, open ends the program', { timeout: 240000 }, async () => {
