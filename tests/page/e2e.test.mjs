@@ -346,7 +346,7 @@ test('demo "error" in Turkish: the simulated progress, the demo error, retry, cl
   assert.equal((await s.progress()).length, 82);
 
   await page.click('#eClose');
-  await s.ends(0);
+  await s.ends(1);  // closed after a failed job: the run failed
 });
 
 // The back-end's failure comes in every language: the English page shows it in English, and
