@@ -99,7 +99,7 @@ int peak_mode(const wchar_t* container, const wchar_t* dir) {
   const std::size_t peak = sampler.stop();
   DeleteFileW(target.c_str());
   if (!result) {
-    std::printf("extraction failed: %s\n", result.error().c_str());
+    std::printf("extraction failed: %s\n", ks::user_text(result.error()).c_str());
     return 1;
   }
   std::printf("%zu %zu\n", before, peak);

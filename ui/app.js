@@ -43,7 +43,7 @@
     removedData: false,
     pendingAfterClose: null,
     retry: null,
-    errorDetail: '',
+    errorDetail: null,
     passiveFailure: null,
     picking: false,
     focusTimer: 0,
@@ -61,9 +61,18 @@
     return String(value);
   }
 
+  // A job's failure: its code, its text, and its words in each language when the back-end gives them.
   function failureOf(err) {
     const code = err && typeof err === 'object' && typeof err.code === 'string' && err.code ? err.code : 'FAILED';
-    return { code, message: asText(err) };
+    const texts = err && typeof err === 'object' && err.texts && typeof err.texts === 'object' ? err.texts : {};
+    return { code, message: asText(err), texts };
+  }
+
+  // A failure in the language the page is showing, or its one text.
+  function failureText(failure) {
+    if (!failure) return '';
+    const own = failure.texts[state.lang];
+    return typeof own === 'string' && own ? own : failure.message;
   }
 
   function relation() {
@@ -128,7 +137,7 @@
 
     $('pTitle').textContent = uninstallMode ? t.uninstalling : rel === 'upgrade' ? t.updating : t.installing;
     $('eTitle').textContent = uninstallMode ? t.errTitleUn : t.errTitle;
-    $('eDetail').textContent = state.errorDetail;
+    $('eDetail').textContent = failureText(state.errorDetail);
 
     if (state.doneKind === 'uninstall') {
       $('dTitle').textContent = t.unDone;
@@ -154,7 +163,7 @@
     $('mini').classList.toggle('mini-failed', failed);
     $('mTitle').textContent = failed ? t.miniFailed : t.miniUpdating;
     if (failed) $('mStep').textContent = t.errSub;
-    $('mDetail').textContent = failed ? state.passiveFailure : '';
+    $('mDetail').textContent = failed ? failureText(state.passiveFailure) : '';
     $('mErr').hidden = !failed;
 
     $('site').textContent = t.siteLabel;
@@ -366,7 +375,7 @@
       show('running');
       announce(state.t.runTitle);
     } else {
-      state.errorDetail = result.message;
+      state.errorDetail = result;
       state.retry = () => again(closeApp);
       render();
       show('error');
@@ -395,7 +404,7 @@
       send(setup.restart ? 'launch' : 'quit');
       return;
     }
-    state.passiveFailure = result.message;
+    state.passiveFailure = result;
     render();
     announce(state.t.miniFailed);
     // Its only way on; it is described by the title, the reason and the message.

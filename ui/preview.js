@@ -47,7 +47,11 @@ function previewBridge() {
       if (handlers.progress) handlers.progress({ step, value });
       if (i++ < 30) setTimeout(tick, 40);
       else if (shown === 'error') {
-        reject({ code: 'FAILED', message: `${PREVIEW_DIR}\\korvena-zari.exe yazılamadı (Erişim engellendi. (os error 5)).` });
+        const file = `${PREVIEW_DIR}\\korvena-zari.exe`;
+        reject({ code: 'FAILED', message: `${file} yazılamadı (Erişim engellendi. (os error 5)).`, texts: {
+          tr: `${file} yazılamadı (Erişim engellendi. (os error 5)).`,
+          en: `Could not write ${file} (Access is denied. (os error 5)).`,
+        } });
       } else resolve(null);
     };
     tick();

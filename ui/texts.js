@@ -191,7 +191,9 @@ const PRODUCT_TEXTS = ['tagline', 'fact1', 'fact2', 'fact3', 'fact4', 'dataHint'
 // its web page's host as the site label.
 function textsFor(lang, product) {
   const name = product[PRODUCT_NAME[lang]] || product.name;
-  const own = (product.texts && product.texts[lang]) || {};
+  // A language the product's texts lack takes English's, then Turkish's.
+  const texts = product.texts || {};
+  const own = texts[lang] || texts.en || texts.tr || {};
   // A function as the replacement, so that "$&" in a name stays as it is.
   const fill = (text) => (typeof text === 'string' ? text.replaceAll('{name}', () => name) : text);
   const table = {};

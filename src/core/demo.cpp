@@ -36,4 +36,9 @@ std::string_view uninstall_step(int n, bool remove_data) {
   return steps[static_cast<size_t>(position(n, 4))];
 }
 
+Failure install_failure() {
+  return Failure{Action::demo_write_file, std::string(kFolder) + "\\korvena-zari.exe",
+                 SystemCause{SystemCause::Kind::none, 0, "Erişim engellendi", "Access is denied"}};
+}
+
 }  // namespace ks::demo

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
+
 namespace ks::demo {
 
 inline constexpr int kEvents = 41;
@@ -17,6 +19,8 @@ std::optional<std::string> installed_version(std::string_view scenario, std::str
 bool simulates_uninstall(std::string_view scenario);
 bool simulates_running_app(std::string_view scenario);
 bool simulates_failed_install(std::string_view scenario);
+// The failure the "error" scenario shows.
+Failure install_failure();
 
 // Event n (0 to 40): its value n/40 and the step at that point of the job.
 double event_value(int n);

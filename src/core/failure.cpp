@@ -1,21 +1,40 @@
 #include "core/failure.h"
 
 #include "core/log_part.h"
-#include "core/texts.h"
 
 namespace ks {
 
-std::string shown_text(const SystemCause& cause) {
+SystemCause::SystemCause() = default;
+SystemCause::SystemCause(Kind kind, std::uint32_t code, std::string message, std::string english_message)
+    : kind(kind), code(code), message(std::move(message)), english_message(std::move(english_message)) {}
+SystemCause::SystemCause(const SystemCause&) = default;
+SystemCause::SystemCause(SystemCause&&) noexcept = default;
+SystemCause& SystemCause::operator=(const SystemCause&) = default;
+SystemCause& SystemCause::operator=(SystemCause&&) noexcept = default;
+SystemCause::~SystemCause() = default;
+
+Failure::Failure() = default;
+Failure::Failure(Action action, std::string subject, SystemCause cause, std::uint64_t found, std::uint64_t expected)
+    : action(action), subject(std::move(subject)), cause(std::move(cause)), found(found), expected(expected) {}
+Failure::Failure(const Failure&) = default;
+Failure::Failure(Failure&&) noexcept = default;
+Failure& Failure::operator=(const Failure&) = default;
+Failure& Failure::operator=(Failure&&) noexcept = default;
+Failure::~Failure() = default;
+
+std::string shown_text(const SystemCause& cause, Language language) {
+  const std::string& message =
+      language == Language::english && !cause.english_message.empty() ? cause.english_message : cause.message;
   switch (cause.kind) {
     case SystemCause::Kind::win32:
-      return join_log_parts({cause.message, " (os error ", cause.code, ")"});
+      return join_log_parts({message, " (os error ", cause.code, ")"});
     case SystemCause::Kind::hresult:
-      if (cause.message.empty()) return join_log_parts({LogPart::hex(cause.code)});
-      return join_log_parts({cause.message, " (", LogPart::hex(cause.code), ")"});
+      if (message.empty()) return join_log_parts({LogPart::hex(cause.code)});
+      return join_log_parts({message, " (", LogPart::hex(cause.code), ")"});
     case SystemCause::Kind::none:
       break;
   }
-  return cause.message;
+  return message;
 }
 
 std::string log_text(const SystemCause& cause) {
@@ -28,30 +47,25 @@ std::string log_text(const SystemCause& cause) {
   return join_log_parts({"HRESULT ", LogPart::hex(cause.code), separator, message});
 }
 
-std::string user_text(const Failure& failure) {
-  const std::string error = shown_text(failure.cause);
-  switch (failure.action) {
-    case Action::create_folder: return cannot_create_folder(failure.subject, error);
-    case Action::write_file: return cannot_write(failure.subject, error);
-    case Action::replace_file: return cannot_replace(failure.subject, error);
-    case Action::delete_file: return cannot_delete(failure.subject, error);
-    case Action::delete_data: return cannot_delete_data(failure.subject, error);
-    case Action::create_shortcut: return cannot_create_shortcut(failure.subject, error);
-    case Action::write_registry: return cannot_write_registry(error);
-    case Action::find_known_folder: return known_folder_not_found(failure.subject, error);
-    case Action::unpack: return path_error(failure.subject, error);
-    case Action::verify_unpacked: return incomplete_download();
-    case Action::read_setup: return setup_not_readable(error);
-    case Action::close_app: return app_not_closed();
-    case Action::read_held: return file_held(failure.subject, error);
-    case Action::job_forbids_leaving: return job_forbids_leaving();
-    case Action::install_dir_not_given: return install_dir_not_given();
-    case Action::install_dir_not_full_path: return install_dir_not_full_path(failure.subject);
-    case Action::install_dir_too_long: return install_dir_too_long(failure.subject);
-    case Action::install_dir_is_shell_folder: return install_dir_is_shell_folder(failure.subject);
-    case Action::foreign_uninstaller: return foreign_uninstaller(failure.subject);
+std::string user_text(const Failure& failure, Language language) {
+  const std::string_view words = failure_template(failure.action, language);
+  std::string text;
+  for (std::size_t at = 0; at < words.size();) {
+    const std::size_t open = words.find('{', at);
+    const std::size_t close = open == std::string_view::npos ? open : words.find('}', open);
+    if (close == std::string_view::npos) {
+      text += words.substr(at);
+      break;
+    }
+    text += words.substr(at, open - at);
+    const std::string_view name = words.substr(open + 1, close - open - 1);
+    if (name == "subject") text += failure.subject;
+    else if (name == "error") text += shown_text(failure.cause, language);
+    else if (name == "found") text += std::to_string(failure.found);
+    else if (name == "expected") text += std::to_string(failure.expected);
+    at = close + 1;
   }
-  return error;
+  return text;
 }
 
 std::string log_text(const Failure& failure) {
@@ -82,6 +96,18 @@ std::string log_text(const Failure& failure) {
       doing = "install folder refused: a known folder of the shell, a folder above one or a drive: ";
       break;
     case Action::foreign_uninstaller: doing = "install folder refused: the uninstaller is another product's: "; break;
+    case Action::find_setup_file: doing = "could not name the setup's own file"; break;
+    case Action::installed_file_lost: doing = "the executable could not be read back after it was put in place: "; break;
+    case Action::installed_file_changed:
+      return join_log_parts({"the executable changed after it was put in place: ", failure.subject, ": ",
+                             failure.found, " bytes, expected ", failure.expected});
+    case Action::damaged_stream: doing = "the packed application is damaged: "; break;
+    case Action::start_program: doing = "could not start "; break;
+    case Action::task_ended: doing = "the task ended by an unexpected exception: "; break;
+    case Action::task_ended_unknown: doing = "the task ended by an unexpected exception"; break;
+    case Action::demo_write_file: doing = "demo: simulated failure to write "; break;
+    case Action::damaged_setup_file: doing = "the setup file is damaged: "; break;
+    case Action::count_: break;
   }
   if (failure.cause.kind == SystemCause::Kind::none && failure.cause.message.empty())
     return join_log_parts({doing, failure.subject});

@@ -1,9 +1,13 @@
 #pragma once
 // A failure as a value: what was being done, on what, and the system's cause.
-// The user's text (Turkish, exactly as the screens and boxes show it) and the
+// The user's text (in the language of the screen or box that shows it) and the
 // log's line (English) are both made from it, where each is needed.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "core/language.h"
 
 namespace ks {
 
@@ -11,6 +15,15 @@ namespace ks {
 // language as the system words it and in English for the log.
 struct SystemCause {
   enum class Kind : std::uint8_t { none, win32, hresult };
+  // Out of line, as Failure's: see there.
+  SystemCause();
+  SystemCause(Kind kind, std::uint32_t code, std::string message, std::string english_message = {});
+  SystemCause(const SystemCause&);
+  SystemCause(SystemCause&&) noexcept;
+  SystemCause& operator=(const SystemCause&);
+  SystemCause& operator=(SystemCause&&) noexcept;
+  ~SystemCause();
+
   Kind kind = Kind::none;
   std::uint32_t code = 0;
   std::string message;          // may be empty: the system has no words for the code
@@ -18,7 +31,8 @@ struct SystemCause {
 };
 
 // "{message} (os error N)", "{message} (0xXXXXXXXX)" or "0xXXXXXXXX": the form the user sees.
-[[nodiscard]] std::string shown_text(const SystemCause& cause);
+// An English screen takes the system's English words when it has them.
+[[nodiscard]] std::string shown_text(const SystemCause& cause, Language language = Language::turkish);
 // "Windows error N: {English message}", "HRESULT 0xXXXXXXXX: {English message}".
 [[nodiscard]] std::string log_text(const SystemCause& cause);
 
@@ -43,16 +57,41 @@ enum class Action : std::uint8_t {
   install_dir_too_long,
   install_dir_is_shell_folder,
   foreign_uninstaller,
+  find_setup_file,         // the running setup's own file could not be named
+  installed_file_lost,     // the executable was in place and then was gone (a scanner's quarantine)
+  installed_file_changed,  // ... or had another size: `found` and `expected` bytes
+  damaged_stream,          // the packed application's data is damaged; `subject` the decoder's words
+  start_program,           // a program could not be started; `subject` the program
+  task_ended,              // an unexpected exception; `subject` its text
+  task_ended_unknown,      // ... that has none
+  demo_write_file,         // the demo's simulated failure
+  damaged_setup_file,      // the setup's payload cannot be read; `subject` the reader's words
+  count_
 };
+inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::count_);
 
 struct Failure {
-  Action action;
-  std::string subject;  // a path in display form, or a registry key and value
+  // Made, moved and ended out of line: a failure passes through many functions,
+  // and inlining its three texts' handling into each costs the image kilobytes.
+  Failure();
+  Failure(Action action, std::string subject, SystemCause cause = {}, std::uint64_t found = 0,
+          std::uint64_t expected = 0);
+  Failure(const Failure&);
+  Failure(Failure&&) noexcept;
+  Failure& operator=(const Failure&);
+  Failure& operator=(Failure&&) noexcept;
+  ~Failure();
+
+  Action action = Action::count_;
+  std::string subject;  // a path in display form, a registry key and value, or a reader's words
   SystemCause cause;
+  std::uint64_t found = 0, expected = 0;  // sizes, for installed_file_changed
 };
 
-// The user's Turkish text, byte for byte the one the catalogue makes.
-[[nodiscard]] std::string user_text(const Failure& failure);
+// The user's text in `language`; Turkish byte for byte as the screens have always shown it.
+[[nodiscard]] std::string user_text(const Failure& failure, Language language = Language::turkish);
+// The raw text table, one template per action in each language, for the tests.
+[[nodiscard]] std::string_view failure_template(Action action, Language language);
 // "could not write the registry value HKCU\\...: Windows error 5: Access is denied."
 [[nodiscard]] std::string log_text(const Failure& failure);
 

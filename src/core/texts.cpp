@@ -2,8 +2,6 @@
 
 #include <initializer_list>
 
-#include "core/demo.h"
-
 namespace ks {
 namespace {
 
@@ -33,11 +31,13 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
+constexpr ByLanguage<const NativeTexts*> kNativeTexts{&kTurkish, &kEnglish};
+
 }  // namespace
 
-std::string_view language_code(Language language) { return language == Language::turkish ? "tr" : "en"; }
+const NativeTexts& texts(Language language) { return *kNativeTexts[index_of(language)]; }
 
-const NativeTexts& texts(Language language) { return language == Language::turkish ? kTurkish : kEnglish; }
+namespace {
 
 // A message box expands tabs, so the descriptions line up in its font.
 constexpr std::string_view kHelpTurkish =
@@ -82,76 +82,22 @@ constexpr std::string_view kHelpEnglish =
     "3\tMicrosoft Edge WebView2 is missing\n"
     "101\tthe window could not be opened";
 
-std::string_view help_text(Language language) { return language == Language::turkish ? kHelpTurkish : kHelpEnglish; }
+constexpr ByLanguage<std::string_view> kHelp{kHelpTurkish, kHelpEnglish};
+// What follows the product's name in the window's title.
+constexpr ByLanguage<std::string_view> kTitleSuffix{" Zavivedi", " Setup"};
+
+}  // namespace
+
+std::string_view help_text(Language language) { return kHelp[index_of(language)]; }
 
 std::string setup_title(Language language, std::string_view product_name) {
-  return std::string(product_name) + (language == Language::turkish ? " Zavivedi" : " Setup");
+  return concat({product_name, kTitleSuffix[index_of(language)]});
 }
 
-std::string install_dir_not_given() { return "Kurulum klasörü belirtilmemiş."; }
-std::string install_dir_not_full_path(std::string_view dir) { return concat({"Kurulum klasörü tam bir yol değil: ", dir}); }
-std::string install_dir_too_long(std::string_view dir) {
-  return concat({"Kurulum klasörünün yolu çok uzun: ", dir, ". Daha kısa bir yol seçin."});
-}
-std::string install_dir_is_shell_folder(std::string_view dir) {
-  return concat({"Windows'un kendi klasörüne kurulamaz: ", dir, ". Uygulama için ayrı bir klasör seçin."});
-}
-std::string foreign_uninstaller(std::string_view path) {
-  return concat({path, " başka bir uygulamaya ait; bu klasöre kurulamaz."});
-}
-
-std::string path_error(std::string_view path, std::string_view error) { return concat({path, ": ", error}); }
-std::string cannot_create_folder(std::string_view dir, std::string_view error) {
-  return concat({dir, " oluşturulamadı (", error, ")."});
-}
-std::string cannot_write(std::string_view path, std::string_view error) {
-  return concat({path, " yazılamadı (", error, ")."});
-}
-std::string cannot_replace(std::string_view path, std::string_view error) {
-  return cannot_write(path, error) + " Uygulama açıksa kapatıp tekrar deneyin.";
-}
-std::string cannot_delete(std::string_view path, std::string_view error) {
-  return concat({path, " silinemedi (", error, ")."});
-}
-std::string installed_file_lost(std::string_view path, std::string_view detail) {
-  return concat({path, " yerleştirildikten sonra okunamadı (", detail,
-                 "). Bir güvenlik programı dosyayı karantinaya almış olabilir."});
-}
-std::string file_size_differs(std::uint64_t found, std::uint64_t expected) {
-  return concat({"boyutu ", std::to_string(found), " bayt, olması gereken ", std::to_string(expected), " bayt"});
-}
-std::string cannot_delete_data(std::string_view folder, std::string_view error) {
-  return concat({"Veriler silinemedi (", folder, "): ", error});
-}
-std::string cannot_create_shortcut(std::string_view shortcut, std::string_view error) {
-  return concat({"Kısayol oluşturulamadı (", shortcut, "): ", error});
-}
-std::string cannot_write_registry(std::string_view error) { return concat({"Kayıt defterine yazılamadı (", error, ")."}); }
-std::string known_folder_not_found(std::string_view folder, std::string_view error) {
-  return concat({"Windows klasörü bulunamadı: ", folder, ": ", error});
-}
 std::string data_link_left(std::string_view path) {
   return concat({path, " veri klasörünün dışını gösteren bir bağlantı; silinmedi."});
 }
-std::string app_not_closed() { return "Uygulama kapatılamadı."; }
-std::string file_held(std::string_view path, std::string_view error) {
-  return concat({path, " başka bir program tarafından açık tutuluyor; okunamadı (", error,
-                 "). Biraz sonra tekrar deneyin."});
-}
-std::string job_forbids_leaving() {
-  return "Uygulama kapatılmadı: kurulum, uygulamayla birlikte kapanacak biçimde başlatıldı. "
-         "Uygulamayı kapatıp kurulumu yeniden çalıştırın.";
-}
 
-std::string damaged_setup_file(std::string_view detail) { return concat({"Kurulum dosyası bozuk: ", detail}); }
-std::string damaged_app_stream(std::string_view detail) { return concat({"Uygulama açılamadı (bozuk veri): ", detail}); }
-std::string incomplete_download() {
-  return "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.";
-}
-
-std::string setup_not_readable(std::string_view error) {
-  return concat({"Kurulum dosyası okunamadı (", error, "). Bilgisayara kopyalayıp oradan çalıştırın."});
-}
 
 std::string log_not_created(Language language, std::string_view file, std::string_view reason) {
   if (language == Language::turkish)
@@ -161,11 +107,6 @@ std::string log_not_created(Language language, std::string_view file, std::strin
 
 std::string uninstaller_not_prepared(std::string_view error) { return concat({"Kaldırıcı hazırlanamadı: ", error}); }
 std::string uninstaller_not_started(std::string_view error) { return concat({"Kaldırıcı başlatılamadı: ", error}); }
-
-std::string task_ended_unexpectedly(std::string_view what) {
-  return concat({"Görev beklenmedik biçimde sona erdi: ", what});
-}
-std::string unknown_error() { return "bilinmeyen hata"; }
 
 std::string window_not_opened(std::string_view error) { return concat({"kurulum penceresi açılamadı: ", error}); }
 std::string runtime_folder_not_registered() { return "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil"; }
@@ -197,10 +138,6 @@ std::string web_view_page_not_ready(std::string_view seconds) {
 }
 std::string web_view_message_not_sent(std::string_view error) {
   return concat({"WebView2 sayfasına ileti gönderilemedi: ", error});
-}
-
-std::string demo_install_failure() {
-  return "Demo: " + cannot_write(std::string(demo::kFolder) + "\\korvena-zari.exe", "Erişim engellendi");
 }
 
 }  // namespace ks

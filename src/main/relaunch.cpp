@@ -26,7 +26,7 @@ std::wstring handover_event_name(const ProductNames& names, unsigned long relaun
 
 std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& switches, const Product& product) {
   const auto exe = running_executable_path();
-  if (!exe) return std::unexpected(exe.error());
+  if (!exe) return std::unexpected(shown_text(exe.error()));
 
   const auto install_dir = uninstall_dir(switches.dir, product, *exe);
   if (!install_dir) {  // nothing installed: nothing to remove
@@ -64,7 +64,7 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
   // The copy reports where this process would have: a script's redirection reaches it.
   launch.std_streams = StdStreams::inherited;
   auto started = start_process(launch);
-  if (!started) return not_started(started.error());
+  if (!started) return not_started(shown_text(started.error()));
   log_event("uninstall handed to the temporary copy ", copy, ", process ", GetProcessId(started->process.get()));
 
   // The copy's own wait for the lock is bounded; this one only guards against a copy that hangs.

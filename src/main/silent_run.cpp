@@ -12,18 +12,18 @@ namespace {
 // A silent run closes the application without asking: nobody is there to ask.
 RunningAppPolicy silent_policy(const Switches& switches) { return {true, switches.update}; }
 
-// The error text is only noted: a silent run reports through its status alone.
-std::expected<void, std::string> silent_work(const Switches& switches, const Payload& payload, bool waited) {
+// The failure is only logged: a silent run reports through its status alone.
+std::expected<void, Failure> silent_work(const Switches& switches, const Payload& payload, bool waited) {
   const Product& product = payload.product;
   if (switches.uninstall) {  // a silent uninstall never deletes the user's data
     auto removed = run_uninstall_job(product, {switches.dir, false, silent_policy(switches)}, ignore_progress);
-    if (!removed) return std::unexpected(removed.error().message);
+    if (!removed) return std::unexpected(removed.error().failure);
     return {};
   }
 
   const auto resolved = resolve_install_dir(switches.dir, product);
   if (!resolved) {
-    log_event("failed: no install folder: ", resolved.error());
+    log_event("failed: no install folder: ", log_text(resolved.error()));
     return std::unexpected(resolved.error());
   }
   if (switches.dir)
@@ -44,7 +44,7 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
   if (resolved->installed) options.desktop = resolved->installed->desktop;
   auto installed = run_install_job(payload, options, ignore_progress);
-  if (!installed) return std::unexpected(installed.error().message);
+  if (!installed) return std::unexpected(installed.error().failure);
 
   if (switches.restart) {
     const Path app = app_exe_path(product, resolved->dir);
@@ -52,7 +52,7 @@ std::expected<void, std::string> silent_work(const Switches& switches, const Pay
     if (launched)
       log_event("application started: ", app, " with ", switches.app_args.size(), " argument(s)");
     else
-      log_event("failed: the application could not be started: ", launched.error());
+      log_event("failed: the application could not be started: ", log_text(launched.error()));
     return launched;
   }
   return {};

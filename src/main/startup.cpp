@@ -92,9 +92,10 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   if (!start_run_log(switches, payload ? *payload : no_payload, lang) && switches.silent)
     return ExitStatus::failed;
   if (!payload) {
-    log_event("failed: the setup file is damaged: ", payload.error());
+    const Failure damaged{Action::damaged_setup_file, payload.error(), {}};
+    log_event("failed: ", log_text(damaged));
     // A damaged payload names no product: the box keeps our own caption.
-    if (!switches.silent) show_error_box(texts(lang).message_box_caption, payload.error());
+    if (!switches.silent) show_error_box(texts(lang).message_box_caption, user_text(damaged, lang));
     return log_exit_status(ExitStatus::unreadable_payload);
   }
   const ProductNames names = setup_names(*payload);

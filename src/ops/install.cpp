@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/texts.h"
 #include "ops/locations.h"
 #include "ops/uninstall_entry.h"
 #include "payload/extract.h"
@@ -19,7 +18,7 @@
 namespace ks {
 namespace {
 
-std::expected<void, std::string> place_uninstaller(const Path& dir,
+std::expected<void, Failure> place_uninstaller(const Path& dir,
                                                    const Path& setup_exe) {
   const Path uninstaller = uninstaller_path(dir);
   // Run from the installation it updates: the file is already there and in use.
@@ -32,24 +31,24 @@ std::expected<void, std::string> place_uninstaller(const Path& dir,
   // mail or a read-only share would leave an uninstaller that cannot delete
   // itself) nor its Mark of the Web (Windows would ask before every uninstall).
   if (auto copied = copy_file_with_retry(setup_exe, temp); !copied)
-    return shown(Failure{Action::write_file, display(uninstaller), copied.error()});
-  if (auto replaced = replace_with_retry(temp, uninstaller); !replaced) return shown(replaced.error());
+    return std::unexpected(Failure{Action::write_file, display(uninstaller), copied.error()});
+  if (auto replaced = replace_with_retry(temp, uninstaller); !replaced) return std::unexpected(replaced.error());
   log_file_written("uninstaller placed:", uninstaller);
   return {};
 }
 
 // A scanner may quarantine the executable the moment it was renamed into
 // place: the entry is written only for an executable that is there, whole.
-std::expected<void, std::string> check_installed_exe(const Product& product, const Path& dir) {
+std::expected<void, Failure> check_installed_exe(const Product& product, const Path& dir) {
   const Path exe = app_exe_path(product, dir);
   auto file = open_file_with_retry(exe, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
-  if (!file) return std::unexpected(installed_file_lost(display(exe), shown_text(file.error())));
+  if (!file) return std::unexpected(Failure{Action::installed_file_lost, display(exe), file.error()});
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file->get(), &size))
-    return std::unexpected(installed_file_lost(display(exe), last_os_error_text()));
+    return std::unexpected(Failure{Action::installed_file_lost, display(exe), last_os_cause()});
   const auto found = static_cast<std::uint64_t>(size.QuadPart);
   if (found != product.size)
-    return std::unexpected(installed_file_lost(display(exe), file_size_differs(found, product.size)));
+    return std::unexpected(Failure{Action::installed_file_changed, display(exe), {}, found, product.size});
   return {};
 }
 
@@ -68,7 +67,7 @@ struct ShortcutPaths {
   Path desktop;
 };
 
-std::expected<ShortcutPaths, std::string> shortcut_paths(const Product& product, bool desktop_wanted) {
+std::expected<ShortcutPaths, Failure> shortcut_paths(const Product& product, bool desktop_wanted) {
   auto start_menu = start_menu_shortcut_path(product);
   if (!start_menu) return std::unexpected(start_menu.error());
   // A Desktop that is only cleaned up need not be reachable.
@@ -77,15 +76,15 @@ std::expected<ShortcutPaths, std::string> shortcut_paths(const Product& product,
   return ShortcutPaths{std::move(*start_menu), std::move(*desktop)};
 }
 
-std::expected<void, std::string> place_shortcuts(const Product& product, const Path& dir,
+std::expected<void, Failure> place_shortcuts(const Product& product, const Path& dir,
                                                  const ShortcutPaths& paths, bool desktop) {
   const Path target = app_exe_path(product, dir);
   if (auto written = write_shortcut(paths.start_menu, target, product.name, product.identifier); !written)
-    return shown(written.error());
+    return std::unexpected(written.error());
   log_event("shortcut written: ", paths.start_menu, " -> ", target);
   if (desktop) {
     if (auto written = write_shortcut(paths.desktop, target, product.name, product.identifier); !written)
-      return shown(written.error());
+      return std::unexpected(written.error());
     log_event("shortcut written: ", paths.desktop, " -> ", target);
     return {};
   }
@@ -99,7 +98,7 @@ std::expected<void, std::string> place_shortcuts(const Product& product, const P
 }  // namespace
 
 
-std::expected<void, std::string> perform_install(const Payload& payload, const InstallOptions& options,
+std::expected<void, Failure> perform_install(const Payload& payload, const InstallOptions& options,
                                                  const Path& setup_exe, const ProgressSink& progress) {
   const Product& product = payload.product;
   const Path& dir = options.dir;
@@ -118,17 +117,17 @@ std::expected<void, std::string> perform_install(const Payload& payload, const I
   const auto previous_exe = previous_app_exe(product, dir);
   NewFolder new_folder{path_exists(dir) ? nullptr : &dir};
   if (auto created = create_folder_chain(dir); !created)
-    return shown(Failure{Action::create_folder, display(dir), created.error()});
+    return std::unexpected(Failure{Action::create_folder, display(dir), created.error()});
   log_event("install folder ready: ", dir);
 
   const Path temp_exe = temp_exe_path(product, dir);
   if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;
   if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced)
-    return shown(replaced.error());
+    return std::unexpected(replaced.error());
   if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
   // A release that renamed its executable: the old one goes once the new one is in place.
   if (previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
-    if (auto removed = remove_with_retry(*previous_exe); !removed) return shown(removed.error());
+    if (auto removed = remove_with_retry(*previous_exe); !removed) return std::unexpected(removed.error());
   progress("files", 0.9);
 
   // The entry first: whatever the shell refuses afterwards, the installation

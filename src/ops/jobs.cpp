@@ -49,14 +49,14 @@ JobResult close_if_running(const Product& product, const std::vector<Path>& exes
   // Still in a job that could not be left (start-up tried): the job would end
   // this setup with the application, and leave the user with neither.
   if (in_job())
-    return std::unexpected(job_failure(shown_failure(Failure{Action::job_forbids_leaving, display(running.front()), {}})));
+    return std::unexpected(job_failure(Failure{Action::job_forbids_leaving, display(running.front()), {}}));
   release_job_starter(product_names(product).handover_event_prefix);
   progress("closing", 0.01);
   log_event("closing it, ", close_limit_seconds(policy), " s to close");
   if (closed) *closed = true;
   for (const Path& exe : running) {
     auto ended = close_running_app(exe, close_limit_seconds(policy));
-    if (!ended) return std::unexpected(job_failure(shown_failure(ended.error())));
+    if (!ended) return std::unexpected(job_failure(ended.error()));
   }
   log_event("the application has ended");
   return {};
@@ -70,12 +70,16 @@ void restart_after_failure(const Product& product, const InstallOptions& options
     log_event("the install failed after the application was closed: started it again: ", app);
   else
     log_event("the install failed after the application was closed, and it could not be started again: ",
-              started.error());
+              log_text(started.error()));
 }
 
-// The job's failure as the user is shown it; the cause was logged where it arose.
+// The job's failure, logged once: its English cause, then the words a Turkish
+// screen shows for it; each caller words it for its own user.
 JobResult failed(JobFailure failure) {
-  if (!failure.app_running) log_event("failure text: ", failure.message);
+  if (!failure.app_running) {
+    log_event("failed: ", log_text(failure.failure));
+    log_event("failure text: ", user_text(failure.failure));
+  }
   return std::unexpected(std::move(failure));
 }
 
@@ -95,16 +99,16 @@ bool installed_and_running(const Payload& payload, const Path& dir) {
   return read && equals_ignoring_ascii_case(to_hex(read->digest), product.sha256);
 }
 
-JobFailure app_running_failure() { return {true, ""}; }
-JobFailure job_failure(std::string message) { return {false, std::move(message)}; }
+JobFailure app_running_failure() { return {true, {}}; }
+JobFailure job_failure(Failure failure) { return {false, std::move(failure)}; }
 
 JobResult run_install_job(const Payload& payload, const InstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return failed(job_failure(setup_exe.error()));
+  if (!setup_exe) return failed(job_failure(Failure{Action::find_setup_file, "", setup_exe.error()}));
   log_event("install into ", options.dir, options.shortcuts ? "" : ", no shortcuts",
             options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
-    return failed(job_failure(shown_failure(checked.error())));
+    return failed(job_failure(checked.error()));
   bool app_closed = false;
   auto closed =
       close_if_running(payload.product, application_exes(payload.product, options.dir), options.running_app, progress,
@@ -114,7 +118,7 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
   auto installed = perform_install(payload, options, *setup_exe, progress);
   if (!installed) {
     if (app_closed && options.restart_after_failure) restart_after_failure(payload.product, options);
-    return failed(job_failure(installed.error()));
+    return failed(job_failure(std::move(installed.error())));
   }
   log_event("install done");
   return {};
@@ -122,11 +126,11 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
 
 JobResult run_uninstall_job(const Product& product, const UninstallOptions& options, const ProgressSink& progress) {
   auto setup_exe = running_executable_path();
-  if (!setup_exe) return failed(job_failure(setup_exe.error()));
+  if (!setup_exe) return failed(job_failure(Failure{Action::find_setup_file, "", setup_exe.error()}));
 
   if (options.dir)
     if (auto checked = check_path_form(*options.dir); !checked)
-      return failed(job_failure(shown_failure(checked.error())));
+      return failed(job_failure(checked.error()));
   const auto dir = uninstall_dir(options.dir, product, *setup_exe);
   // Nothing installed: nothing to remove, and so nothing left to do.
   if (!dir) {
@@ -140,7 +144,7 @@ JobResult run_uninstall_job(const Product& product, const UninstallOptions& opti
   if (!closed) return failed(closed.error());
 
   auto removed = perform_uninstall(product, *dir, options.remove_data, *setup_exe, progress);
-  if (!removed) return failed(job_failure(removed.error()));
+  if (!removed) return failed(job_failure(std::move(removed.error())));
   log_event("uninstall done");
   return {};
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/path.h"
 #include "core/progress.h"
 #include "ops/options.h"
@@ -14,15 +15,16 @@
 namespace ks {
 
 // How a job fails: the application runs and may not be closed without
-// asking, or a text for the user. The page's codes are the dispatcher's.
+// asking, or any other failure, which each caller words at its own edge.
+// The page's codes are the dispatcher's.
 struct JobFailure {
   bool app_running = false;
-  std::string message;
+  Failure failure{};  // when the application does not run
 };
 using JobResult = std::expected<void, JobFailure>;
 
 [[nodiscard]] JobFailure app_running_failure();
-[[nodiscard]] JobFailure job_failure(std::string message);
+[[nodiscard]] JobFailure job_failure(Failure failure);
 
 // Both run on the calling thread and report through `progress`; the running
 // setup executable becomes (or already is) the uninstaller.

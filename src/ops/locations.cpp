@@ -16,10 +16,10 @@
 namespace ks {
 namespace {
 
-std::expected<Path, std::string> in_known_folder(KnownFolder folder, std::string_view name,
+std::expected<Path, Failure> in_known_folder(KnownFolder folder, std::string_view name,
                                                  FolderLookup lookup = FolderLookup::create) {
   auto base = known_folder(folder, lookup);
-  if (!base) return shown(base.error());
+  if (!base) return std::unexpected(base.error());
   return join(*base, name);
 }
 
@@ -30,19 +30,19 @@ Path temp_exe_path(const Product& product, const Path& dir) { return join(dir, p
 Path uninstaller_path(const Path& dir) { return join(dir, "uninstall.exe"); }
 Path temp_uninstaller_path(const Path& dir) { return join(dir, "uninstall.exe.yeni"); }
 
-std::expected<Path, std::string> default_install_dir(const Product& product) {
+std::expected<Path, Failure> default_install_dir(const Product& product) {
   return in_known_folder(KnownFolder::local_app_data, product.name);
 }
-std::expected<Path, std::string> start_menu_shortcut_path(const Product& product, FolderLookup lookup) {
+std::expected<Path, Failure> start_menu_shortcut_path(const Product& product, FolderLookup lookup) {
   return in_known_folder(KnownFolder::programs, product.name + ".lnk", lookup);
 }
-std::expected<Path, std::string> desktop_shortcut_path(const Product& product, FolderLookup lookup) {
+std::expected<Path, Failure> desktop_shortcut_path(const Product& product, FolderLookup lookup) {
   return in_known_folder(KnownFolder::desktop, product.name + ".lnk", lookup);
 }
-std::expected<Path, std::string> roaming_data_path(const Product& product) {
+std::expected<Path, Failure> roaming_data_path(const Product& product) {
   return in_known_folder(KnownFolder::roaming_app_data, product.identifier);
 }
-std::expected<Path, std::string> local_data_path(const Product& product) {
+std::expected<Path, Failure> local_data_path(const Product& product) {
   return in_known_folder(KnownFolder::local_app_data, product.identifier);
 }
 
@@ -221,12 +221,12 @@ std::optional<Path> uninstall_dir(const std::optional<Path>& dir_option, const P
   return std::nullopt;
 }
 
-std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<Path>& dir_option,
+std::expected<ResolvedDir, Failure> resolve_install_dir(const std::optional<Path>& dir_option,
                                                             const Product& product) {
   ResolvedDir resolved{{}, read_installed(product)};
   if (dir_option) {
     resolved.dir = *dir_option;
-    if (auto checked = check_path_form(resolved.dir); !checked) return shown(checked.error());
+    if (auto checked = check_path_form(resolved.dir); !checked) return std::unexpected(checked.error());
   } else if (resolved.installed) {
     resolved.dir = resolved.installed->dir;
   } else {

@@ -28,15 +28,15 @@ Path temp_exe_path(const Product& product, const Path& dir);
 Path uninstaller_path(const Path& dir);
 Path temp_uninstaller_path(const Path& dir);
 
-[[nodiscard]] std::expected<Path, std::string> default_install_dir(const Product& product);
+[[nodiscard]] std::expected<Path, Failure> default_install_dir(const Product& product);
 // The shortcuts' folders are made when missing; FolderLookup::as_named looks
 // them up without making or checking them (for what is only deleted).
-[[nodiscard]] std::expected<Path, std::string> start_menu_shortcut_path(const Product& product,
+[[nodiscard]] std::expected<Path, Failure> start_menu_shortcut_path(const Product& product,
                                                                         FolderLookup lookup = FolderLookup::create);
-[[nodiscard]] std::expected<Path, std::string> desktop_shortcut_path(const Product& product,
+[[nodiscard]] std::expected<Path, Failure> desktop_shortcut_path(const Product& product,
                                                                      FolderLookup lookup = FolderLookup::create);
-[[nodiscard]] std::expected<Path, std::string> roaming_data_path(const Product& product);
-[[nodiscard]] std::expected<Path, std::string> local_data_path(const Product& product);
+[[nodiscard]] std::expected<Path, Failure> roaming_data_path(const Product& product);
+[[nodiscard]] std::expected<Path, Failure> local_data_path(const Product& product);
 
 // The uninstaller's temporary copy made by the process `pid`, and whether a
 // path is such a copy of this product: only that file may delete itself on
@@ -101,7 +101,7 @@ std::wstring publisher_key_path(const Product& product);
 std::optional<InstalledCopy> read_installed(const Product& product);
 // The command line's folder, else the installed copy's, else the default one;
 // a command-line folder that is not a full path is refused.
-[[nodiscard]] std::expected<ResolvedDir, std::string> resolve_install_dir(const std::optional<Path>& dir_option,
+[[nodiscard]] std::expected<ResolvedDir, Failure> resolve_install_dir(const std::optional<Path>& dir_option,
                                                             const Product& product);
 
 }  // namespace ks

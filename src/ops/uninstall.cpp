@@ -19,21 +19,21 @@ namespace ks {
 namespace {
 
 // The installation's own files; another product's files in the folder stay.
-std::expected<void, std::string> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
+std::expected<void, Failure> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
   // An uninstaller that is not this product's means the folder is not an
   // installation of it (a stale entry): neither of its files is ours to delete.
   const auto ours = uninstaller_is_ours_or_missing(dir, setup_exe);
-  if (!ours) return shown(ours.error());
+  if (!ours) return std::unexpected(ours.error());
   if (!*ours) {
     log_event("files left: ", uninstaller_path(dir), " is another product's, so the folder is not this installation");
     return {};
   }
-  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return shown(removed.error());
+  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return std::unexpected(removed.error());
   log_event("deleted ", app_exe_path(product, dir));
   // An earlier release's executable that an update could not replace by name.
   if (const auto previous = previous_app_exe(product, dir);
       previous && previous_exe_may_go(product, dir, *previous, setup_exe)) {
-    if (auto removed = remove_with_retry(*previous); !removed) return shown(removed.error());
+    if (auto removed = remove_with_retry(*previous); !removed) return std::unexpected(removed.error());
     log_event("deleted ", *previous, " (an earlier release's executable)");
   }
   // Leftovers of an interrupted install.
@@ -43,7 +43,7 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
   // running itself leaves it (and so the folder) behind.
   const Path uninstaller = uninstaller_path(dir);
   if (!same_file(setup_exe, uninstaller)) {
-    if (auto removed = remove_with_retry(uninstaller); !removed) return shown(removed.error());
+    if (auto removed = remove_with_retry(uninstaller); !removed) return std::unexpected(removed.error());
     log_event("deleted ", uninstaller);
   } else {
     log_event("uninstaller left: it is the running program itself: ", uninstaller);
@@ -54,7 +54,7 @@ std::expected<void, std::string> remove_files(const Product& product, const Path
 // Only a folder that holds nothing else, and never one of the shell's: user
 // files stay, and so does their folder. An empty folder that will not go (a
 // program working in it) is a failure: the uninstall was not complete.
-std::expected<void, std::string> remove_install_folder(const Path& dir) {
+std::expected<void, Failure> remove_install_folder(const Path& dir) {
   const bool shell_folder = is_shell_folder(dir);
   const auto empty = shell_folder ? std::nullopt : folder_is_empty(dir);
   if (empty != true) {
@@ -62,14 +62,14 @@ std::expected<void, std::string> remove_install_folder(const Path& dir) {
               shell_folder ? " is a folder of the shell" : empty ? " holds other files" : " cannot be listed");
     return {};
   }
-  if (auto removed = remove_empty_folder_with_retry(dir); !removed) return shown(removed.error());
+  if (auto removed = remove_empty_folder_with_retry(dir); !removed) return std::unexpected(removed.error());
   log_event("folder removed: ", dir);
   return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> perform_uninstall(const Product& product, const Path& dir,
+std::expected<void, Failure> perform_uninstall(const Product& product, const Path& dir,
                                                    bool remove_data, const Path& setup_exe,
                                                    const ProgressSink& progress) {
   // Every place is resolved before the first thing goes; the shortcuts'
@@ -97,7 +97,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
   if (registered_here)
     for (const Path& shortcut : {*start_menu, *desktop}) {
       if (!is_file(shortcut)) continue;
-      if (auto removed = remove_with_retry(shortcut); !removed) return shown(removed.error());
+      if (auto removed = remove_with_retry(shortcut); !removed) return std::unexpected(removed.error());
       log_event("shortcut removed: ", shortcut);
     }
 
@@ -130,7 +130,7 @@ std::expected<void, std::string> perform_uninstall(const Product& product, const
       continue;
     }
     if (auto removed = remove_folder_tree(folder); !removed)
-      return shown(Failure{Action::delete_data, display(folder), removed.error()});
+      return std::unexpected(Failure{Action::delete_data, display(folder), removed.error()});
     log_event("data folder deleted: ", folder);
   }
   if (!folder_removed) return folder_removed;

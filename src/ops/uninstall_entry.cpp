@@ -24,8 +24,8 @@ void log_value_written(const std::wstring& key, const wchar_t* name, std::string
   log_event("registry value written: ", registry_place(key, name), " = ", quote, value, quote);
 }
 
-std::unexpected<std::string> registry_failure(std::string place, SystemCause cause) {
-  return std::unexpected(shown_failure(Failure{Action::write_registry, std::move(place), std::move(cause)}));
+std::unexpected<Failure> registry_failure(std::string place, SystemCause cause) {
+  return std::unexpected(Failure{Action::write_registry, std::move(place), std::move(cause)});
 }
 
 std::string local_date_digits() {
@@ -38,7 +38,7 @@ std::string local_date_digits() {
 
 }  // namespace
 
-std::expected<void, std::string> write_uninstall_entry(const Product& product, const Path& dir) {
+std::expected<void, Failure> write_uninstall_entry(const Product& product, const Path& dir) {
   const Path exe = app_exe_path(product, dir);
   const Path uninstaller = uninstaller_path(dir);
   // Whole KiB, the fraction dropped; the entry holds only 32 bits.

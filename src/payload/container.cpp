@@ -8,7 +8,6 @@
 #include <set>
 #include <span>
 
-#include "core/texts.h"
 
 namespace ks {
 namespace {
@@ -42,12 +41,13 @@ std::optional<std::string> file_name_fault(const std::string& member, const std:
   return "member \"" + member + "\" is not a valid file name";
 }
 
-// The product's texts must suit the page: every language, only keys it shows, texts only.
+// The product's texts must suit the page: languages and keys it knows, texts only.
+// A language the file lacks is not a fault: the page falls back to English's, then Turkish's.
 std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
   const std::string where = "member \"texts\" ";
   if (!texts.is_object()) return where + "must be an object with one object per language";
   for (const auto& [language, table] : texts.items()) {
-    if (std::ranges::find(kTextLanguages, language) == std::end(kTextLanguages))
+    if (std::ranges::find(kLanguageCodes, language) == std::end(kLanguageCodes))
       return where + "holds the language \"" + language + "\", which the page does not know";
     if (!table.is_object()) return where + "holds \"" + language + "\", which must be an object of texts";
     for (const auto& [key, value] : table.items()) {
@@ -56,8 +56,6 @@ std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
       if (!value.is_string()) return where + "holds, in \"" + language + "\", \"" + key + "\", which must be a text";
     }
   }
-  for (std::string_view language : kTextLanguages)
-    if (!texts.contains(language)) return where + "lacks the language \"" + std::string(language) + "\"";
   return std::nullopt;
 }
 
@@ -129,15 +127,15 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
 PayloadResult read_payload_from(std::span<const std::uint8_t> block) {
   if (block.empty()) return std::optional<Payload>{};
   if (block.size() < 8 || std::memcmp(block.data(), "KSP1", 4) != 0)
-    return std::unexpected(damaged_setup_file("the container does not start with \"KSP1\""));
+    return std::unexpected("the container does not start with \"KSP1\"");
   const std::uint64_t length = std::uint64_t{block[4]} | std::uint64_t{block[5]} << 8 |
                                std::uint64_t{block[6]} << 16 | std::uint64_t{block[7]} << 24;
   if (length > block.size() - 8)
-    return std::unexpected(damaged_setup_file("the manifest length runs past the end of the container"));
+    return std::unexpected("the manifest length runs past the end of the container");
 
   const auto manifest = block.subspan(8, length);
   auto product = parse_manifest({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
-  if (!product) return std::unexpected(damaged_setup_file(product.error()));
+  if (!product) return std::unexpected(std::move(product.error()));
   return Payload{std::move(*product), block.subspan(8 + length)};
 }
 

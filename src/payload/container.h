@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/language.h"
+
 namespace ks {
 
 struct Product {
@@ -25,8 +27,7 @@ struct Product {
   std::string texts;
 };
 
-// The languages of the page and the keys of the product's own texts it shows.
-inline constexpr std::string_view kTextLanguages[] = {"tr", "en"};
+// The keys of the product's own texts that the page shows, in each of kLanguageCodes.
 inline constexpr std::string_view kProductTextKeys[] = {"tagline", "fact1",   "fact2",   "fact3",
                                                         "fact4",   "dataHint", "support", "siteLabel"};
 
@@ -36,6 +37,7 @@ struct Payload {
 };
 
 // No payload (an empty block) is not an error: the setup then runs as a demo.
+// Error: the reader's own description of the fault (a damaged_setup_file failure's subject).
 using PayloadResult = std::expected<std::optional<Payload>, std::string>;
 
 [[nodiscard]] PayloadResult read_payload_from(std::span<const std::uint8_t> block);

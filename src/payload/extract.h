@@ -4,13 +4,14 @@
 #include <expected>
 #include <string>
 
+#include "core/failure.h"
 #include "core/path.h"
 #include "core/progress.h"
 #include "payload/container.h"
 
 namespace ks {
 
-[[nodiscard]] std::expected<void, std::string> extract_executable(const Payload& payload, const Path& temp_path,
+[[nodiscard]] std::expected<void, Failure> extract_executable(const Payload& payload, const Path& temp_path,
                                                     const ProgressSink& progress);
 
 }  // namespace ks

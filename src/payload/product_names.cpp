@@ -1,5 +1,7 @@
 #include "payload/product_names.h"
 
+#include "own_product_texts.h"
+
 namespace ks {
 namespace {
 
@@ -19,23 +21,29 @@ std::string identity_form(std::string_view identifier) {
 
 ProductNames product_names(const Product& product) {
   ProductNames names;
-  names.caption_turkish = product.name;
-  names.caption_english = product.name_en.empty() ? product.name : product.name_en;
   if (product.identifier == kOwnProductIdentifier) {
+    names.display_name = {"Korvena Reza", "Korvena Dazed"};
+    names.page_texts = kOwnProductTexts;
     names.instance_lock = "Local\\KorvenaZariSetup";
     names.handover_event_prefix = "Local\\KorvenaZariSetup-";
     names.uninstaller_copy_prefix = "korvena-stok-kaldir-";
     names.web_view_folder_prefix = "korvena-stok-kurulum-";
     names.window_class = "KorvenaSetupWindow";
+    names.write_probe_prefix = ".korvena-yazma-denemesi-";
     names.manifest_identity = "Korvena.Setup";
     return names;
   }
+  // A vendor's product without an English name is called by its one name.
+  names.display_name.fill(product.name);
+  if (!product.name_en.empty()) names.display_name[index_of(Language::english)] = product.name_en;
+  names.page_texts = product.texts;
   const std::string& id = product.identifier;
   names.instance_lock = "Local\\" + id + ".setup";
   names.handover_event_prefix = "Local\\" + id + ".setup-";
   names.uninstaller_copy_prefix = id + "-uninstall-";
   names.web_view_folder_prefix = id + "-setup-";
   names.window_class = id + ".SetupWindow";
+  names.write_probe_prefix = "." + id + "-write-test-";
   names.manifest_identity = identity_form(id) + ".Setup";
   return names;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/language.h"
 #include "payload/container.h"
 
 namespace ks {
@@ -20,14 +21,22 @@ struct ProductNames {
   // The web-view data folder in the temporary folder: this and the process id.
   std::string web_view_folder_prefix;
   std::string window_class;
+  // The folder picker's probe file: this and the process id, created and deleted at once.
+  std::string write_probe_prefix;
   // The application manifest's assemblyIdentity name: letters, digits, '.', '-', '_' only.
   std::string manifest_identity;
-  // Message-box captions: the product's name in each language.
-  std::string caption_turkish;
-  std::string caption_english;
+  // The product's name in each language: message-box captions, the window's
+  // title and every text of the page that names it.
+  ByLanguage<std::string> display_name;
+  // The product's own page texts (tagline, facts, hints, support line): a JSON
+  // object per language code, or empty when the product gives none.
+  std::string page_texts;
+
+  [[nodiscard]] std::string_view name_in(Language language) const { return display_name[index_of(language)]; }
 };
 
-// The identifier of the product whose names are the historical ones.
+// The identifier of the product whose names are the historical ones, and whose
+// names and page texts are the setup's own whatever its manifest says.
 inline constexpr std::string_view kOwnProductIdentifier = "com.davozaroruz.zari";
 
 // `product` must have passed the manifest reader (its identifier is a plain file name).

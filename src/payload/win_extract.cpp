@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/text.h"
-#include "core/texts.h"
 #include "payload/brotli_reader.h"
 #include "sys/files.h"
 #include "payload/extract.h"
@@ -72,6 +71,7 @@ class ChunkRing {
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kChunkSize);  // zero-filled once, reused
     std::size_t length = 0;  // 0 without an error: the stream has ended
     std::optional<std::string> error;  // the decoding side failed here; nothing follows
+    std::uint32_t unreadable = 0;      // ... because the setup's own file failed to read, with this code
   };
 
   // Decoding side: the next free slot, or null once the ring is closed.
@@ -152,11 +152,13 @@ class DecodingSide {
   // Fills one slot; false once the stream has ended or failed.
   bool fill(ChunkRing::Slot& slot) {
     slot.error.reset();
+    slot.unreadable = 0;
     auto length = reader_.read(slot.bytes);
     if (!length) {
       slot.length = 0;
       // The stream is damaged, or the setup's own file failed to read (a share or a stick gone).
-      slot.error = stream_failure(reader_.unreadable(), length.error());
+      slot.error = length.error();
+      slot.unreadable = reader_.unreadable();
       return false;
     }
     slot.length = *length;
@@ -216,17 +218,14 @@ class DecodingThread {
 
 // Steps 2 to 7 of the unpacking: decode on one thread while this one writes
 // and hashes the chunk before, then force to disk and verify.
-std::expected<void, std::string> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
+std::expected<void, Failure> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
                                                 const ProgressSink& progress) {
-  // Failures of the system carry their cause; the hashing's and the decoder's come as text.
-  const auto at_temp = [&](SystemCause cause) { return shown(Failure{Action::unpack, temp_name, std::move(cause)}); };
-  const auto described = [&](const std::string& error) {
-    return at_temp(SystemCause{SystemCause::Kind::none, 0, error, {}});
-  };
+  const auto at_temp = [&](SystemCause cause) { return std::unexpected(Failure{Action::unpack, temp_name, std::move(cause)}); };
+
   const Product& product = payload.product;
 
   auto sha = Sha256::start();
-  if (!sha) return described(sha.error());
+  if (!sha) return at_temp(sha.error());
   BufferedFileWriter writer(file);
   ChunkRing ring;
   DecodingSide decoding(payload);
@@ -241,13 +240,13 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
     ChunkRing::Slot& slot = ring.take_filled();
     if (slot.error) {
       if (slot.error->empty()) return at_temp(os_cause(ERROR_NOT_ENOUGH_MEMORY));
-      log_event("failed: the application's stream: ", *slot.error);
-      return std::unexpected(*slot.error);
+      if (slot.unreadable) return std::unexpected(Failure{Action::read_setup, {}, os_cause(slot.unreadable)});
+      return std::unexpected(Failure{Action::damaged_stream, *slot.error, {}});
     }
     if (slot.length == 0) break;
     const std::span<const std::uint8_t> piece(slot.bytes.data(), slot.length);
     if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
-    if (auto ok = sha->update(piece); !ok) return described(ok.error());
+    if (auto ok = sha->update(piece); !ok) return at_temp(ok.error());
     written += slot.length;
     ring.release();
     progress("files", 0.04 + 0.82 * std::min(static_cast<double>(written) / divisor, 1.0));
@@ -257,12 +256,12 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
   if (!FlushFileBuffers(file)) return at_temp(last_os_cause());
 
   const auto digest = sha->finish();
-  if (!digest) return described(digest.error());
+  if (!digest) return at_temp(digest.error());
   const std::string hex = to_hex(*digest);
   if (written != product.size || !equals_ignoring_ascii_case(hex, product.sha256)) {
     log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", but the manifest says ", product.size,
               " bytes, SHA-256 ", product.sha256);
-    return shown(Failure{Action::verify_unpacked, temp_name, {}});
+    return std::unexpected(Failure{Action::verify_unpacked, temp_name, {}});
   }
   log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", as the manifest says");
   return {};
@@ -270,13 +269,13 @@ std::expected<void, std::string> write_verified(const Payload& payload, HANDLE f
 
 }  // namespace
 
-std::expected<void, std::string> extract_executable(const Payload& payload, const Path& temp_path,
+std::expected<void, Failure> extract_executable(const Payload& payload, const Path& temp_path,
                                                     const ProgressSink& progress) {
   // A leftover of an interrupted run is truncated, never appended to; one a
   // scanner still holds is waited for.
   auto opened = open_file_with_retry(temp_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      CREATE_ALWAYS);
-  if (!opened) return shown(Failure{Action::unpack, display(temp_path), opened.error()});
+  if (!opened) return std::unexpected(Failure{Action::unpack, display(temp_path), opened.error()});
   unique_handle file = std::move(*opened);
 
   catch_failed_copies();

@@ -3,9 +3,6 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "core/texts.h"
-#include "sys/error_text.h"
-#include "sys/setup_log.h"
 
 // The copy is a leaf routine of our own in assembly, so that a failed load can
 // resume at a known point: it keeps everything in volatile registers and never
@@ -77,11 +74,6 @@ void catch_failed_copies() noexcept {
   // Added once and kept: it lets every fault but the routine's own pass.
   static void* handler = nullptr;
   if (!handler) handler = AddVectoredExceptionHandler(1, on_failed_read);
-}
-
-std::string stream_failure(std::uint32_t unreadable, std::string_view damage) {
-  if (!unreadable) return damaged_app_stream(damage);
-  return shown_failure(Failure{Action::read_setup, {}, os_cause(unreadable)});
 }
 
 }  // namespace ks

@@ -4,8 +4,6 @@
 // rather than returning an error; here it becomes an error code instead of a crash.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace ks {
 
@@ -18,10 +16,5 @@ namespace ks {
 // Installs, once for the process, the handler that turns a failed read of
 // `guarded_copy`'s source into its error; every other fault passes it by.
 void catch_failed_copies() noexcept;
-
-// The user's text for a stream that failed to decode: with the error
-// `guarded_copy` gave, the setup's own file could not be read (logged with its
-// cause); without one, the decoder's `damage`.
-[[nodiscard]] std::string stream_failure(std::uint32_t unreadable, std::string_view damage);
 
 }  // namespace ks

@@ -10,11 +10,11 @@
 
 namespace ks {
 
-std::expected<Path, std::string> running_executable_path() {
+std::expected<Path, SystemCause> running_executable_path() {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::unexpected(last_os_error_text());
+    if (n == 0) return std::unexpected(last_os_cause());
     if (n < buffer.size()) {
       buffer.resize(n);
       return Path(buffer);
@@ -72,7 +72,7 @@ std::wstring command_line_for(const Path& program, std::span<const std::u16strin
   return std::wstring(line.begin(), line.end());
 }
 
-std::expected<ProcessHandles, std::string> start_process(const ProcessLaunch& launch) {
+std::expected<ProcessHandles, SystemCause> start_process(const ProcessLaunch& launch) {
   // Three inheritable handles for the child's standard streams, closed here once it has its own.
   std::array<unique_handle, 3> streams;
   if (launch.std_streams == StdStreams::null_device) {
@@ -107,7 +107,7 @@ std::expected<ProcessHandles, std::string> start_process(const ProcessLaunch& la
   if (!CreateProcessW(launch.program.c_str(), line.data(), nullptr, nullptr, TRUE,
                       flags, environment ? environment->data() : nullptr,
                       launch.working_folder.empty() ? nullptr : launch.working_folder.c_str(), &startup, &info))
-    return std::unexpected(last_os_error_text());
+    return std::unexpected(last_os_cause());
   return own_process(info);
 }
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/path.h"
 #include "sys/handle.h"
 
 namespace ks {
 
 // The full path of this process's executable; error: the system error text.
-[[nodiscard]] std::expected<Path, std::string> running_executable_path();
+[[nodiscard]] std::expected<Path, SystemCause> running_executable_path();
 
 // The user's temporary folder (GetTempPath2W where the system has it, else
 // GetTempPathW); error: the system error text.
@@ -45,8 +46,8 @@ struct ProcessLaunch {
   DWORD flags = 0;
 };
 
-// Starts the program and does not wait for it. Error: the system error text.
-[[nodiscard]] std::expected<ProcessHandles, std::string> start_process(const ProcessLaunch& launch);
+// Starts the program and does not wait for it. Error: the system's cause.
+[[nodiscard]] std::expected<ProcessHandles, SystemCause> start_process(const ProcessLaunch& launch);
 
 // `program` followed by `args`, quoted so that the program's splitting gives them back exactly.
 [[nodiscard]] std::wstring command_line_for(const Path& program, std::span<const std::u16string> args);

@@ -74,10 +74,4 @@ void log_file_written(std::string_view what, const Path& file) {
   log_event(what, " ", file, ": ", read->size, " bytes, SHA-256 ", to_hex(read->digest));
 }
 
-std::string shown_failure(const Failure& failure) {
-  std::string text = user_text(failure);
-  log_event("failed: ", log_text(failure));
-  return text;
-}
-
 }  // namespace ks

@@ -29,12 +29,4 @@ void log_event(const Parts&... parts) {
 // A file the run has put in place, read back: its size and SHA-256.
 void log_file_written(std::string_view what, const Path& file);
 
-// A failure on its way to the user: logs it in English and returns the
-// user's text, which the log also records as shown.
-[[nodiscard]] std::string shown_failure(const Failure& failure);
-// The same, as the error of a result.
-[[nodiscard]] inline std::unexpected<std::string> shown(const Failure& failure) {
-  return std::unexpected(shown_failure(failure));
-}
-
 }  // namespace ks

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/texts.h"
 #include "sys/error_text.h"
 #include "sys/system_library.h"
 
@@ -38,43 +37,44 @@ const BCrypt* bcrypt() {
   return loaded;
 }
 
-std::string status_text(NTSTATUS status) { return hresult_text(HRESULT_FROM_NT(status)); }
+SystemCause status_cause(NTSTATUS status) { return hresult_cause(HRESULT_FROM_NT(status)); }
 
 }  // namespace
 
 void Sha256::close_algorithm(BCRYPT_ALG_HANDLE h) { bcrypt()->close_algorithm_provider(h, 0); }
 void Sha256::destroy_hash(BCRYPT_HASH_HANDLE h) { bcrypt()->destroy_hash(h); }
 
-std::expected<Sha256, std::string> Sha256::start() {
+std::expected<Sha256, SystemCause> Sha256::start() {
   const BCrypt* const api = bcrypt();
-  if (!api) return std::unexpected(path_error("bcrypt.dll", os_error_text(ERROR_PROC_NOT_FOUND)));
+  // The library is named in the unpacking's failure; the cause is all this knows.
+  if (!api) return std::unexpected(os_cause(ERROR_PROC_NOT_FOUND));
   Sha256 sha;
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   NTSTATUS status = api->open_algorithm_provider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-  if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
+  if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_cause(status));
   sha.algorithm_.reset(algorithm);
   BCRYPT_HASH_HANDLE hash = nullptr;
   // No object buffer: the provider allocates and frees the hash state itself.
   status = api->create_hash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
-  if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
+  if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_cause(status));
   sha.hash_.reset(hash);
   return sha;
 }
 
-std::expected<void, std::string> Sha256::update(std::span<const std::uint8_t> data) {
+std::expected<void, SystemCause> Sha256::update(std::span<const std::uint8_t> data) {
   while (!data.empty()) {
     const ULONG piece = static_cast<ULONG>(std::min<size_t>(data.size(), 1u << 30));
     const NTSTATUS status = bcrypt()->hash_data(hash_.get(), const_cast<PUCHAR>(data.data()), piece, 0);
-    if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
+    if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_cause(status));
     data = data.subspan(piece);
   }
   return {};
 }
 
-std::expected<Sha256::Digest, std::string> Sha256::finish() {
+std::expected<Sha256::Digest, SystemCause> Sha256::finish() {
   Digest digest{};
   const NTSTATUS status = bcrypt()->finish_hash(hash_.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
-  if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
+  if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_cause(status));
   return digest;
 }
 

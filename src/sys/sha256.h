@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sys/handle.h"
+#include "core/failure.h"
 
 namespace ks {
 
@@ -19,12 +20,12 @@ class Sha256 {
  public:
   using Digest = std::array<std::uint8_t, 32>;
 
-  // Error: the system error text of the failing call.
-  [[nodiscard]] static std::expected<Sha256, std::string> start();
+  // Error: the system's cause of the failing call.
+  [[nodiscard]] static std::expected<Sha256, SystemCause> start();
 
-  [[nodiscard]] std::expected<void, std::string> update(std::span<const std::uint8_t> data);
+  [[nodiscard]] std::expected<void, SystemCause> update(std::span<const std::uint8_t> data);
   // Ends the digest; the object cannot be fed afterwards.
-  [[nodiscard]] std::expected<Digest, std::string> finish();
+  [[nodiscard]] std::expected<Digest, SystemCause> finish();
 
  private:
   static void close_algorithm(BCRYPT_ALG_HANDLE h);

@@ -83,13 +83,13 @@ std::vector<Path> shell_folders() {
   return folders;
 }
 
-std::expected<void, std::string> launch_program(const Path& program,
+std::expected<void, Failure> launch_program(const Path& program,
                                                 std::span<const std::string> args) {
   std::vector<std::u16string> wide_args;
   for (const auto& arg : args) wide_args.push_back(to_utf16(arg));
   const ProcessLaunch launch{program, command_line_for(program, wide_args), program.parent_path()};
   auto started = start_process(launch);
-  if (!started) return std::unexpected(path_error(display(program), started.error()));
+  if (!started) return std::unexpected(Failure{Action::start_program, display(program), started.error()});
   return {};
 }
 

@@ -31,8 +31,7 @@ enum class FolderLookup {
 [[nodiscard]] std::vector<Path> shell_folders();
 
 // Starts the program in its own folder and does not wait for it.
-// Error: path_error.
-[[nodiscard]] std::expected<void, std::string> launch_program(const Path& program,
+[[nodiscard]] std::expected<void, Failure> launch_program(const Path& program,
                                                 std::span<const std::string> args);
 
 void show_error_box(std::string_view caption, std::string_view text);

@@ -33,6 +33,27 @@ TEST_F(StartupRoads, DamagedManifestEndsWithStatusTwoAndShowsNothing) {
   expect_nothing_installed();
 }
 
+// Without "/S" the damaged setup says so in a box in the user's language:
+// here English (a child's LC_ALL does not change Wine's language for it).
+TEST_F(StartupRoads, DamagedManifestBoxSpeaksTheUsersLanguage) {
+  {
+    const std::wstring start_of_text = L"The setup file is damaged: ";
+    const wchar_t* caption = L"Korvena Dazed";
+    const unique_handle process(start(setup_variant("e2e-syntax"), {}));
+    HWND box = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+      box = FindWindowW(L"#32770", caption);
+      return box && IsWindowVisible(box);
+    }, 60s));
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);  // a message box's text control
+    EXPECT_TRUE(std::wstring_view(text).starts_with(start_of_text)) << display(fs::path(text));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(exit_code(process.get()), 2u);
+  }
+}
+
 // Another setup holds the lock (as an open window does) for longer than a
 // silent run waits: a second window gives way at once, and the silent runs
 // (an install, and an uninstall through its copy) end with status 1, having

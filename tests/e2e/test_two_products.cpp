@@ -27,7 +27,7 @@ struct Side {
   fs::path dir;
 
   std::wstring caption() const {
-    return to_wide(turkish_screen() ? names.caption_turkish : names.caption_english);
+    return to_wide(names.name_in(turkish_screen() ? Language::turkish : Language::english));
   }
   // The missing-runtime box of this product's setup, once it shows.
   HWND wait_for_box() const {

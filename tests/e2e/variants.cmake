@@ -48,3 +48,8 @@ ks_add_container(${KS_E2E_PAYLOADS}/e2e-tarla-defter.ksp korvena-zari ${KS_E2E_V
 foreach(variant defter tarla-defter)
   ks_add_setup_executable(korvena-setup-e2e-${variant} ${KS_E2E_PAYLOADS}/e2e-${variant}.ksp)
 endforeach()
+
+# Our own product packed from a manifest with only the members every product
+# has (no English name, no texts): its setup still speaks with our names and texts.
+ks_add_container(${KS_E2E_PAYLOADS}/e2e-plain.ksp korvena-zari ${KS_E2E_SOUND_MANIFEST})
+ks_add_setup_executable(korvena-setup-e2e-plain ${KS_E2E_PAYLOADS}/e2e-plain.ksp)

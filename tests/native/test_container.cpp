@@ -2,6 +2,8 @@
 
 #include "payload/container.h"
 
+#include "core/failure.h"
+
 namespace ks {
 namespace {
 
@@ -80,8 +82,9 @@ TEST(Container, DamagedContainersNameTheirFault) {
   for (const auto& [block, fault] : cases) {
     const auto result = read_payload_from(block);
     ASSERT_FALSE(result) << fault;
-    EXPECT_TRUE(result.error().starts_with("Kurulum dosyası bozuk: ")) << result.error();
-    EXPECT_NE(result.error().find(fault), std::string::npos) << result.error();
+    const std::string text = user_text(Failure{Action::damaged_setup_file, result.error(), {}});
+    EXPECT_TRUE(text.starts_with("Kurulum dosyası bozuk: ")) << text;
+    EXPECT_NE(text.find(fault), std::string::npos) << text;
   }
 }
 
@@ -102,11 +105,21 @@ TEST(Container, EnglishNameAndTextsAreOptional) {
   EXPECT_EQ((*full)->product.texts, R"({"en":{"tagline":"Hi: \"#&'"},"tr":{"fact1":"Ücretsiz"}})");
 }
 
+// A language the vendor's file lacks is no fault: the page falls back (texts.js).
+TEST(Container, TextsLackingALanguageAreAccepted) {
+  for (const char* texts : {R"({"tr":{"fact1":"Ücretsiz"}})", R"({"en":{"fact1":"Free"}})", R"({})"}) {
+    std::string manifest = kGood;
+    manifest.insert(manifest.size() - 1, std::string(R"(,"texts":)") + texts);
+    const auto result = read_payload_from(container(manifest));
+    ASSERT_TRUE(result && *result) << texts << ": " << (result ? "" : result.error());
+    EXPECT_EQ((*result)->product.texts, texts);
+  }
+}
+
 // A texts member that the page could not show is refused, naming the language or key.
 TEST(Container, TextsThePageCannotShowAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
       {R"("texts":[])", "member \"texts\" must be an object"},
-      {R"("texts":{"tr":{}})", "member \"texts\" lacks the language \"en\""},
       {R"("texts":{"tr":{},"en":{},"de":{}})", "the language \"de\", which the page does not know"},
       {R"("texts":{"tr":{},"en":{"slogan":"x"}})", "in \"en\", the key \"slogan\", which the page does not know"},
       {R"("texts":{"tr":{"fact1":1},"en":{}})", "in \"tr\", \"fact1\", which must be a text"},
@@ -138,7 +151,8 @@ TEST(Container, NamesThatCouldActAsPathsAreRefused) {
       manifest.replace(at, manifest.find('"', at) - at, value);
       const auto result = read_payload_from(container(manifest));
       ASSERT_FALSE(result) << member << "=" << value;
-      EXPECT_EQ(result.error(), std::string("Kurulum dosyası bozuk: member \"") + member + "\" is not a valid file name")
+      EXPECT_EQ(user_text(Failure{Action::damaged_setup_file, result.error(), {}}),
+                std::string("Kurulum dosyası bozuk: member \"") + member + "\" is not a valid file name")
           << value;
     }
   }

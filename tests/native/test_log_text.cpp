@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/log_text.h"
@@ -53,7 +55,8 @@ TEST(LogText, ADamagedManifestReachesTheLogAsUtf8) {
     SCOPED_TRACE(testing::PrintToString(manifest));
     const auto parsed = parse_manifest(manifest);
     ASSERT_FALSE(parsed);
-    const std::string line = log_line(std::chrono::milliseconds(5), damaged_setup_file(parsed.error()));
+    const Failure damaged{Action::damaged_setup_file, parsed.error(), {}};
+    const std::string line = log_line(std::chrono::milliseconds(5), log_text(damaged));
     EXPECT_TRUE(is_utf8(line)) << line;
   }
 }
@@ -103,13 +106,17 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
   }
   // Failures without a system cause: the catalogue's own text, and an English line without a code.
   const std::tuple<Action, std::string, std::string> uncaused[] = {
-      {Action::verify_unpacked, incomplete_download(), "the unpacked file is not the one the manifest names: "},
-      {Action::close_app, app_not_closed(), "the application did not close: "},
-      {Action::install_dir_not_full_path, install_dir_not_full_path(path), "install folder refused: not a full path: "},
-      {Action::install_dir_too_long, install_dir_too_long(path), "install folder refused: a file in it would be"},
-      {Action::install_dir_is_shell_folder, install_dir_is_shell_folder(path), "install folder refused: a known folder"},
-      {Action::foreign_uninstaller, foreign_uninstaller(path), "install folder refused: the uninstaller is another"},
-      {Action::job_forbids_leaving, job_forbids_leaving(), "the application was not closed: this setup runs in its job"},
+      {Action::verify_unpacked, "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.", "the unpacked file is not the one the manifest names: "},
+      {Action::close_app, "Uygulama kapatılamadı.", "the application did not close: "},
+      {Action::install_dir_not_full_path, "Kurulum klasörü tam bir yol değil: " + path, "install folder refused: not a full path: "},
+      {Action::install_dir_too_long, "Kurulum klasörünün yolu çok uzun: " + path + ". Daha kısa bir yol seçin.", "install folder refused: a file in it would be"},
+      {Action::install_dir_is_shell_folder,
+       "Windows'un kendi klasörüne kurulamaz: " + path + ". Uygulama için ayrı bir klasör seçin.", "install folder refused: a known folder"},
+      {Action::foreign_uninstaller, path + " başka bir uygulamaya ait; bu klasöre kurulamaz.", "install folder refused: the uninstaller is another"},
+      {Action::job_forbids_leaving,
+       "Uygulama kapatılmadı: kurulum, uygulamayla birlikte kapanacak biçimde başlatıldı. "
+       "Uygulamayı kapatıp kurulumu yeniden çalıştırın.",
+       "the application was not closed: this setup runs in its job"},
   };
   for (const auto& [action, text, english] : uncaused) {
     const Failure failure{action, path, {}};
@@ -118,12 +125,62 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
     EXPECT_EQ(log_text(failure).find("error"), std::string::npos) << log_text(failure);
   }
   EXPECT_EQ(user_text(Failure{Action::unpack, path, denied}), path + ": Erişim engellendi. (os error 5)");
-  EXPECT_EQ(user_text(Failure{Action::install_dir_not_given, "", {}}), install_dir_not_given());
+  EXPECT_EQ(user_text(Failure{Action::install_dir_not_given, "", {}}), "Kurulum klasörü belirtilmemiş.");
 
   const SystemCause unknown{SystemCause::Kind::hresult, 0x8EEE1234, "", ""};
   EXPECT_EQ(shown_text(unknown), "0x8EEE1234");
   EXPECT_EQ(log_text(unknown), "HRESULT 0x8EEE1234");
   EXPECT_EQ(log_text(SystemCause{SystemCause::Kind::win32, 2, "Dosya yok.", ""}), "Windows error 2 (0x00000002): Dosya yok.");
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+std::vector<std::string> fill_ins(std::string_view words) {
+  std::vector<std::string> found;
+  for (std::size_t open = words.find('{'); open != std::string_view::npos; open = words.find('{', open + 1))
+    found.emplace_back(words.substr(open, words.find('}', open) - open + 1));
+  std::ranges::sort(found);
+  return found;
+}
+
+// Every table of the native side has an entry for every language, and a
+// failure's words in each take the same fill-ins as the Turkish ones.
+TEST(TextTables, EveryLanguageHasEveryText) {
+  for (std::size_t a = 0; a < kActionCount; ++a) {
+    const auto action = static_cast<Action>(a);
+    const std::string_view turkish = failure_template(action, Language::turkish);
+    EXPECT_FALSE(turkish.empty()) << "failure kind " << a;
+    for (std::size_t l = 0; l < kLanguageCount; ++l) {
+      const std::string_view words = failure_template(action, static_cast<Language>(l));
+      EXPECT_FALSE(words.empty()) << "failure kind " << a << " in " << kLanguageCodes[l];
+      EXPECT_EQ(fill_ins(words), fill_ins(turkish)) << words;
+    }
+  }
+  constexpr std::string_view NativeTexts::*kFields[] = {&NativeTexts::message_box_caption, &NativeTexts::runtime_missing,
+                                                         &NativeTexts::folder_dialog_title,
+                                                         &NativeTexts::folder_not_writable, &NativeTexts::window_stopped};
+  for (std::size_t l = 0; l < kLanguageCount; ++l) {
+    const auto language = static_cast<Language>(l);
+    for (const auto field : kFields) EXPECT_FALSE((texts(language).*field).empty()) << kLanguageCodes[l];
+    EXPECT_FALSE(help_text(language).empty());
+    EXPECT_GT(setup_title(language, "X").size(), 1u);
+  }
+}
+
+// An English screen words a failure in English, with the system's English cause.
+TEST(TextTables, EnglishFailureOnAnEnglishScreen) {
+  const SystemCause denied{SystemCause::Kind::win32, 5, "Erişim engellendi.", "Access is denied."};
+  const std::string path = "C:\\Kullanıcılar\\K\\Korvena Reza\\korvena-zari.exe";
+  EXPECT_EQ(user_text(Failure{Action::replace_file, path, denied}, Language::english),
+            "Could not write " + path + " (Access is denied. (os error 5)). If the app is open, close it and try again.");
+  EXPECT_EQ(user_text(Failure{Action::installed_file_changed, path, {}, 10, 7500000}, Language::turkish),
+            path + " yerleştirildikten sonra okunamadı (boyutu 10 bayt, olması gereken 7500000 bayt). "
+                   "Bir güvenlik programı dosyayı karantinaya almış olabilir.");
+  EXPECT_EQ(user_text(Failure{Action::close_app, "", {}}, Language::english), "The app could not be closed.");
 }
 
 }  // namespace

@@ -349,6 +349,35 @@ test('demo "error" in Turkish: the simulated progress, the demo error, retry, cl
   await s.ends(1);  // closed after a failed job: the run failed
 });
 
+// The back-end's failure comes in every language: the English page shows it in English, and
+// in Turkish, as it always was, once the page switches.
+test('a real failure on the English page is English, and Turkish after the switch', { timeout: 240000 }, async () => {
+  const blocker = 'C:\\ks-page-blocker';
+  writeFileSync(hostPath(blocker), 'a file where the install folder would go');
+  leftovers.push(async () => rmSync(hostPath(blocker), { force: true }));
+  const dir = `${blocker}\\Korvena Reza`;
+  const s = await session({ args: [`/D=${dir}`] });
+  const { page } = s;
+  await s.shown();
+  await s.screen('welcome');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  await page.click('#go');
+  await s.screen('error');
+  const english = await text(page, 'eDetail');
+  assert.ok(english.startsWith(`Could not create ${dir} (`) && english.endsWith(')).'), english);
+  assert.match(english, /\(os error \d+\)\)\.$/);
+  await shot(page, 'e2e-failure-en');
+  await page.click('#lang');
+  await page.waitForFunction(() => document.documentElement.lang === 'tr');
+  const turkish = await text(page, 'eDetail');
+  assert.ok(turkish.startsWith(`${dir} oluşturulamadı (`) && turkish.endsWith(')).'), turkish);
+  const answer = s.harness.messages.find((m) => m.err);
+  assert.equal(answer.err.code, 'FAILED');
+  assert.equal(answer.err.message, turkish, 'the message the page has always read stays Turkish');
+  await page.click('#eClose');
+  await s.ends(1);  // closed after a failed job: the run failed
+});
+
 test('demo "running": the running screen, close and continue, done, open ends the program', { timeout: 240000 }, async () => {
   const s = await session({ exe: demoHarnessExe, env: { KS_DEMO: 'running' } });
   const { page } = s;

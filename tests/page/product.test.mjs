@@ -97,6 +97,36 @@ test('a product without texts: no tagline or facts, a neutral data hint and supp
   }
 });
 
+test('texts lacking a language: English\'s, then Turkish\'s, fill in for it', async () => {
+  const cases = [
+    { texts: { en: vendorTexts.en }, lang: 'tr', tagline: vendorTexts.en.tagline },
+    { texts: { tr: vendorTexts.tr }, lang: 'en', tagline: vendorTexts.tr.tagline },
+  ];
+  for (const c of cases) {
+    const { page, clean } = await openPage(env, { bridge: setupRecord({ lang: c.lang, product: vendor(c.texts) }) });
+    await ready(page);
+    assert.equal(await text(page, 'wSub'), c.tagline, `${Object.keys(c.texts)} on the ${c.lang} page`);
+    await clean();
+  }
+});
+
+// The back-end's failure in every language: the page shows the one it is showing, and the
+// one text of an answer that gives no languages.
+test('a failure is shown in the page\'s language, and follows the language button', async () => {
+  const err = { code: 'FAILED', message: 'X silinemedi (y).', texts: { tr: 'X silinemedi (y).', en: 'Could not delete X (y).' } };
+  const { page, clean } = await openPage(env, { bridge: setupRecord({ lang: 'en', mode: 'uninstall', product: vendor() }) });
+  await ready(page);
+  await page.evaluate((e) => { window.__script.uninstall = [{ err: e }, { err: { code: 'FAILED', message: 'yalnız' } }]; }, err);
+  await page.click('#unGo');
+  await waitScreen(page, 'error');
+  assert.equal(await text(page, 'eDetail'), 'Could not delete X (y).');
+  await switchTo(page, 'tr');
+  assert.equal(await text(page, 'eDetail'), 'X silinemedi (y).');
+  await page.click('#retry');
+  await page.waitForFunction(() => document.getElementById('eDetail').textContent === 'yalnız');
+  await clean();
+});
+
 test('names are inserted as they are, with the Turkish suffix after their last vowel', async () => {
   for (const [name, open] of [['Kasa $& Defter', "Kasa $& Defter'i aç"], ['Çiftlik', "Çiftlik'i aç"], ['Ambar Pro', "Ambar Pro'yu aç"]]) {
     const { page, clean } = await openPage(env, { bridge: setupRecord({ product: vendor(vendorTexts, { name, nameEn: name }) }) });

@@ -146,6 +146,11 @@ template <typename T>
 std::string failure_of(const std::expected<T, std::string>& result) {
   return result ? std::string("(success)") : result.error();
 }
+// The user's Turkish text of a failure, or "(success)".
+template <typename T>
+std::string failure_of(const std::expected<T, Failure>& result) {
+  return result ? std::string("(success)") : user_text(result.error());
+}
 
 inline std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

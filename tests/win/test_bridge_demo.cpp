@@ -133,7 +133,10 @@ TEST(DemoJobs, ErrorScenarioFailsTheInstallAfterItsProgressOnly) {
   auto session = demo_session(L"Error");
   const auto install = session.call("install", install_args(true));
   expect_simulated_install(install);
-  EXPECT_EQ(install.answer, (Json{{"id", 1}, {"err", {{"code", "FAILED"}, {"message", kDemoError}}}}));
+  EXPECT_EQ(install.answer["id"], 1);
+  EXPECT_EQ(install.answer["err"]["code"], "FAILED");
+  EXPECT_EQ(install.answer["err"]["message"], kDemoError);
+  EXPECT_EQ(install.answer["err"]["texts"]["tr"], kDemoError);
   const auto uninstall = session.call("uninstall", uninstall_args(true, false));
   EXPECT_EQ(uninstall.answer, (Json{{"id", 2}, {"ok", nullptr}}));
 }

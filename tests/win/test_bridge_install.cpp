@@ -248,12 +248,16 @@ TEST_F(BridgeInstall, FolderThatIsNotAFullPathIsRefusedBeforeAnythingIsMade) {
   };
   // Too deep for the files it would hold: refused the same way, naming the folder.
   const std::string deep = display(scratch_.path()) + "\\" + std::string(250 - display(scratch_.path()).size(), 'd');
+  // The page reads the code and the Turkish message; the other languages' words ride beside them.
+  const auto code_and_message = [](const Json& err) { return Json{{"code", err["code"]}, {"message", err["message"]}}; };
   const auto deep_install = session.call("install", Json{{"dir", deep}, {"desktop", true}, {"closeApp", false}});
-  EXPECT_EQ(deep_install.answer["err"],
+  EXPECT_EQ(code_and_message(deep_install.answer["err"]),
             (Json{{"code", "FAILED"}, {"message", "Kurulum klasörünün yolu çok uzun: " + deep + ". Daha kısa bir yol seçin."}}));
   for (const auto& [dir, text] : cases) {
     const auto install = session.call("install", Json{{"dir", dir}, {"desktop", true}, {"closeApp", false}});
-    EXPECT_EQ(install.answer["err"], (Json{{"code", "FAILED"}, {"message", text}})) << install.answer.dump();
+    EXPECT_EQ(code_and_message(install.answer["err"]), (Json{{"code", "FAILED"}, {"message", text}}))
+        << install.answer.dump();
+    EXPECT_TRUE(install.answer["err"]["texts"].contains("en")) << install.answer.dump();
     EXPECT_TRUE(install.events.empty());
   }
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.path()));

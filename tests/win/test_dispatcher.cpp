@@ -66,7 +66,7 @@ class ScriptedBackend final : public Backend {
  public:
   int events = 3;
   JobResult outcome;
-  std::expected<void, std::string> launched;
+  std::expected<void, Failure> launched;
   bool hold_jobs = false;
   bool throw_from_jobs = false;
 
@@ -83,7 +83,7 @@ class ScriptedBackend final : public Backend {
   JobResult uninstall(SetupState&, UninstallOptions, const ProgressSink& progress) override {
     return run(progress);
   }
-  std::expected<void, std::string> launch(const SetupState&) override { return launched; }
+  std::expected<void, Failure> launch(const SetupState&) override { return launched; }
 
  private:
   JobResult run(const ProgressSink& progress) {
@@ -132,13 +132,20 @@ TEST(Dispatcher, JobGoesOnWhenItsEventsCannotBeDelivered) {
   ThrowingDialog dialog;
   ScriptedBackend backend;
   backend.events = 40;
-  backend.outcome = std::unexpected(job_failure("disk full"));
+  backend.outcome =
+      std::unexpected(job_failure(Failure{Action::write_file, "C:\\x\\a.exe", {SystemCause::Kind::none, 0, "disk full", {}}}));
   {
     Dispatcher dispatcher(state, backend, shell, dialog);
     dispatcher.handle(R"({"id":"a","cmd":"install","args":{"dir":"C:\\x","desktop":true,"closeApp":true}})");
   }  // the dispatcher waits for its tasks before it goes
   EXPECT_EQ(shell.messages.size(), 41u);
-  EXPECT_EQ(shell.messages.back(), (Json{{"id", "a"}, {"err", {{"code", "FAILED"}, {"message", "disk full"}}}}));
+  // The Turkish text as the page has always read it, and the words in every language.
+  EXPECT_EQ(shell.messages.back(),
+            (Json{{"id", "a"},
+                  {"err",
+                   {{"code", "FAILED"},
+                    {"message", "C:\\x\\a.exe yazılamadı (disk full)."},
+                    {"texts", {{"tr", "C:\\x\\a.exe yazılamadı (disk full)."}, {"en", "Could not write C:\\x\\a.exe (disk full)."}}}}}}));
   EXPECT_FALSE(state.busy());
 }
 
@@ -161,7 +168,10 @@ TEST(Dispatcher, AJobThatThrowsAnswersAndLetsTheNextOneIn) {
                                 Json{{"id", 1},
                                      {"err",
                                       {{"code", "FAILED"},
-                                       {"message", "Görev beklenmedik biçimde sona erdi: job exploded"}}}},
+                                       {"message", "Görev beklenmedik biçimde sona erdi: job exploded"},
+                                       {"texts",
+                                        {{"tr", "Görev beklenmedik biçimde sona erdi: job exploded"},
+                                         {"en", "The task ended unexpectedly: job exploded"}}}}}},
                                 Json{{"id", 2}, {"ok", nullptr}},
                             }));
   EXPECT_EQ(shell.busy_when_answered, (std::vector<bool>{false, false}));
@@ -175,7 +185,8 @@ TEST(Dispatcher, BackEndRefusalsBecomeTheirAnswers) {
   ScriptedBackend backend;
   backend.events = 0;
   backend.outcome = std::unexpected(app_running_failure());
-  backend.launched = std::unexpected(std::string("C:\\x\\app.exe: yok"));
+  backend.launched =
+      std::unexpected(Failure{Action::start_program, "C:\\x\\app.exe", {SystemCause::Kind::none, 0, "yok", {}}});
   Dispatcher dispatcher(state, backend, shell, dialog);
 
   dispatcher.handle(R"({"id":1,"cmd":"uninstall","args":{"removeData":true,"closeApp":false}})");

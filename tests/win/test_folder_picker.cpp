@@ -12,6 +12,8 @@
 namespace ks {
 namespace {
 
+constexpr std::string_view kProbe = ".korvena-yazma-denemesi-";
+
 using test::ScratchDir;
 
 std::string probe_name() { return ".korvena-yazma-denemesi-" + std::to_string(GetCurrentProcessId()); }
@@ -48,7 +50,7 @@ TEST(WriteTest, WritableFolderLeavesNoProbeAndTouchesNothingElse) {
   std::filesystem::create_directory(join(scratch.path(), "alt"));
   const auto before = names_in(scratch.path());
 
-  EXPECT_TRUE(can_create_files_in(scratch.path()));
+  EXPECT_TRUE(can_create_files_in(scratch.path(), kProbe));
   EXPECT_EQ(names_in(scratch.path()), before);
   EXPECT_EQ(test::read_text_file(join(scratch.path(), "veri.txt")), "içerik");
 }
@@ -56,7 +58,7 @@ TEST(WriteTest, WritableFolderLeavesNoProbeAndTouchesNothingElse) {
 TEST(WriteTest, MissingFolderIsTestedInItsNearestAncestorAndNotCreated) {
   ScratchDir scratch("ks-picker");
   const auto missing = join(join(join(scratch.path(), "yok"), "daha derin"), "Korvena Reza");
-  EXPECT_TRUE(can_create_files_in(missing));
+  EXPECT_TRUE(can_create_files_in(missing, kProbe));
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
   EXPECT_EQ(nearest_existing_folder(missing), scratch.path());
 }
@@ -64,7 +66,7 @@ TEST(WriteTest, MissingFolderIsTestedInItsNearestAncestorAndNotCreated) {
 TEST(WriteTest, ExistingProbeOfTheSameNameIsEmptiedAndRemoved) {
   ScratchDir scratch("ks-picker");
   test::write_text_file(join(scratch.path(), probe_name()), "eski");
-  EXPECT_TRUE(can_create_files_in(scratch.path()));
+  EXPECT_TRUE(can_create_files_in(scratch.path(), kProbe));
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
@@ -73,14 +75,14 @@ TEST(WriteTest, FoldersWhereNoFileCanBeCreatedAreRefused) {
   const auto file = join(scratch.path(), "dosya.txt");
   test::write_text_file(file, "x");
   // A path under a file: the nearest existing path is a file, not a folder.
-  EXPECT_FALSE(can_create_files_in(join(file, "Korvena Reza")));
+  EXPECT_FALSE(can_create_files_in(join(file, "Korvena Reza"), kProbe));
   EXPECT_EQ(test::read_text_file(file), "x");
   EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"dosya.txt"});
   // The host's /proc: a real folder where even the superuser cannot create files.
-  EXPECT_FALSE(can_create_files_in(L"Z:\\proc"));
-  EXPECT_FALSE(can_create_files_in(L"Z:\\proc\\Korvena Reza"));
+  EXPECT_FALSE(can_create_files_in(L"Z:\\proc", kProbe));
+  EXPECT_FALSE(can_create_files_in(L"Z:\\proc\\Korvena Reza", kProbe));
   // No existing path at all: a drive that is not mapped.
-  EXPECT_FALSE(can_create_files_in(L"Q:\\Uygulamalar\\Korvena Reza"));
+  EXPECT_FALSE(can_create_files_in(L"Q:\\Uygulamalar\\Korvena Reza", kProbe));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(L"Z:\\proc") / probe_name()));
 }
 
@@ -135,10 +137,13 @@ TEST(PickInstallDir, AnswersRefusesAndCancelsInThePagesLanguage) {
                         "Can't write to this folder (it may need administrator rights). Choose another folder.")));
   EXPECT_EQ(dialog.title, "Choose the install folder");
 
-  // A folder too deep for the files the install writes: the install's own refusal.
+  // A folder too deep for the files the install writes: the install's own refusal, in the page's language.
   const auto deep = join(scratch.path(), std::string(240 - display(scratch.path()).size(), 'd'));
   dialog.answer = std::optional<std::filesystem::path>(deep);
   picked = pick_install_dir(dialog, "", product, Language::english);
+  EXPECT_EQ(picked, std::unexpected("The install folder's path is too long: " + display(join(deep, product.name)) +
+                                    ". Choose a shorter path."));
+  picked = pick_install_dir(dialog, "", product, Language::turkish);
   EXPECT_EQ(picked, std::unexpected("Kurulum klasörünün yolu çok uzun: " + display(join(deep, product.name)) +
                                     ". Daha kısa bir yol seçin."));
 

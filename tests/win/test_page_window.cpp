@@ -36,7 +36,8 @@ UINT primary_dpi() {
 }
 
 std::unique_ptr<PageWindow> make_window(bool passive, PageWindow::BusyFlag busy = [] { return false; }) {
-  auto window = PageWindow::create("KorvenaSetupWindow", "Korvena Dazed Setup", passive, Language::english, std::move(busy));
+  auto window = PageWindow::create("KorvenaSetupWindow", "Korvena Dazed Setup", passive, Language::english, "Korvena Dazed",
+                                   std::move(busy));
   EXPECT_TRUE(window) << (window ? "" : window.error());
   return window ? std::move(*window) : nullptr;
 }

@@ -65,8 +65,9 @@ TEST(LaunchProgram, MissingProgramNamesItsPath) {
   const std::filesystem::path missing = L"C:\\nowhere\\yok.exe";
   const auto result = launch_program(missing, {});
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().starts_with("C:\\nowhere\\yok.exe: ")) << result.error();
-  EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
+  const std::string text = user_text(result.error());
+  EXPECT_TRUE(text.starts_with("C:\\nowhere\\yok.exe: ")) << text;
+  EXPECT_NE(text.find(" (os error "), std::string::npos) << text;
 }
 
 TEST(KnownFolder, FindsTheFourFolders) {

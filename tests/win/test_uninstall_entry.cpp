@@ -156,9 +156,9 @@ TEST_F(UninstallEntry, RegistryFailureIsReportedInItsOwnWords) {
   too_long.name = std::string(300, 'k');
   const auto written = write_uninstall_entry(too_long, dir);
   ASSERT_FALSE(written);
-  EXPECT_TRUE(written.error().starts_with("Kayıt defterine yazılamadı (")) << written.error();
-  EXPECT_TRUE(written.error().ends_with(").")) << written.error();
-  EXPECT_NE(written.error().find("(os error "), std::string::npos) << written.error();
+  EXPECT_TRUE(user_text(written.error()).starts_with("Kayıt defterine yazılamadı (")) << written.error();
+  EXPECT_TRUE(user_text(written.error()).ends_with(").")) << written.error();
+  EXPECT_NE(user_text(written.error()).find("(os error "), std::string::npos) << written.error();
 }
 
 }  // namespace

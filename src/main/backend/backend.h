@@ -28,7 +28,7 @@ class Backend {
                                             const ProgressSink& progress) = 0;
   // Starts the installed application with the arguments after /ARGS; the
   // error is a plain text for the page.
-  [[nodiscard]] virtual std::expected<void, std::string> launch(const SetupState& state) = 0;
+  [[nodiscard]] virtual std::expected<void, Failure> launch(const SetupState& state) = 0;
 };
 
 // The real back-end when the setup carries a payload, else the demo one with

@@ -73,7 +73,7 @@ std::expected<nlohmann::ordered_json, std::string> DemoBackend::setup_record(con
 JobResult DemoBackend::install(SetupState&, InstallOptions options, const ProgressSink& progress) {
   if (answers_app_running(options.running_app.may_close)) return std::unexpected(app_running_failure());
   simulate_progress(progress, [](int n) { return demo::install_step(n); });
-  if (demo::simulates_failed_install(scenario_)) return std::unexpected(job_failure(demo_install_failure()));
+  if (demo::simulates_failed_install(scenario_)) return std::unexpected(job_failure(demo::install_failure()));
   return {};
 }
 

@@ -19,7 +19,7 @@ class DemoBackend final : public Backend {
   [[nodiscard]] JobResult install(SetupState& state, InstallOptions options, const ProgressSink& progress) override;
   [[nodiscard]] JobResult uninstall(SetupState& state, UninstallOptions options, const ProgressSink& progress) override;
   // Nothing to start; the page then ends as after a real launch.
-  [[nodiscard]] std::expected<void, std::string> launch(const SetupState&) override { return {}; }
+  [[nodiscard]] std::expected<void, Failure> launch(const SetupState&) override { return {}; }
 
  private:
   // The "running" scenario answers "APP_RUNNING" once, to install and uninstall alike.

@@ -40,10 +40,23 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
   return argument(command, args, name, ArgType::boolean).get<bool>();
 }
 
-// The page's codes for a job's failure: the application still runs, or any other failure with its text.
+// The page's codes for a job's failure: the application still runs, or any other failure with its
+// text: `message` in Turkish, as the page has always read it, and `texts` in every language, so
+// that the page shows it in the language it is showing.
 json command_error_json(const JobFailure& failure) {
-  return json{{"code", failure.app_running ? "APP_RUNNING" : "FAILED"}, {"message", failure.message}};
+  if (failure.app_running) return json{{"code", "APP_RUNNING"}, {"message", ""}};
+  json texts = json::object();
+  for (std::size_t i = 0; i < kLanguageCount; ++i)
+    texts[std::string(kLanguageCodes[i])] = user_text(failure.failure, static_cast<Language>(i));
+  return json{{"code", "FAILED"}, {"message", user_text(failure.failure)}, {"texts", std::move(texts)}};
 }
+
+Failure task_ended(const std::exception* e) {
+  if (!e) return Failure{Action::task_ended_unknown, "", {}};
+  return Failure{Action::task_ended, e->what(), {}};
+}
+// No thread to be had for a task: the system's reason is its subject.
+Failure task_not_started() { return Failure{Action::task_ended, last_os_error_text(), {}}; }
 
 }  // namespace
 
@@ -142,7 +155,7 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 
   if (command == "launch") {
     auto launched = backend_.launch(state_);
-    if (!launched) return reject(id, launched.error());
+    if (!launched) return reject(id, user_text(launched.error(), state_.lang()));
     shell_.exit(run_status());
     return answer(id, nullptr);
   }
@@ -162,12 +175,12 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
         if (!*picked) return answer(id, nullptr);
         answer(id, **picked);
       } catch (const std::exception& e) {
-        reject(id, task_ended_unexpectedly(e.what()));
+        reject(id, user_text(task_ended(&e), state_.lang()));
       } catch (...) {
-        reject(id, task_ended_unexpectedly(unknown_error()));
+        reject(id, user_text(task_ended(nullptr), state_.lang()));
       }
     });
-    if (!started) reject(id, task_ended_unexpectedly(last_os_error_text()));
+    if (!started) reject(id, user_text(task_not_started(), state_.lang()));
     return;
   }
 
@@ -187,7 +200,7 @@ void Dispatcher::dispatch(const json& id, const std::string& command, const json
 
 void Dispatcher::start_job(const json& id, std::function<JobResult(const ProgressSink&)> job) {
   SetupState::JobClaim claim = state_.begin_job();
-  if (!claim) return reject(id, command_error_json(job_failure("busy")));
+  if (!claim) return reject(id, json{{"code", "FAILED"}, {"message", "busy"}});
 
   const ProgressSink progress = [this](std::string_view step, double value) {
     send(json{{"event", "progress"}, {"payload", {{"step", step}, {"value", value}}}});
@@ -197,9 +210,9 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     try {
       result = job(progress);
     } catch (const std::exception& e) {
-      result = std::unexpected(job_failure(task_ended_unexpectedly(e.what())));
+      result = std::unexpected(job_failure(task_ended(&e)));
     } catch (...) {
-      result = std::unexpected(job_failure(task_ended_unexpectedly(unknown_error())));
+      result = std::unexpected(job_failure(task_ended(nullptr)));
     }
     last_job_.store(result ? 1 : 0);
     // Cleared before the answer, so the page may quit as soon as it has it.
@@ -208,8 +221,7 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     reject(id, command_error_json(result.error()));
   };
   // The claim goes with a task that could not start.
-  if (!start_task(std::move(run)))
-    reject(id, command_error_json(job_failure(task_ended_unexpectedly(last_os_error_text()))));
+  if (!start_task(std::move(run))) reject(id, command_error_json(job_failure(task_not_started())));
 }
 
 bool Dispatcher::start_task(std::move_only_function<void()> task) {

@@ -5,6 +5,7 @@
 #include "core/failure.h"
 #include "core/text.h"
 #include "ops/locations.h"
+#include "payload/product_names.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/handle.h"
@@ -39,10 +40,10 @@ std::optional<Path> nearest_existing_folder(const Path& path) {
   return nearest(path, is_folder);
 }
 
-bool can_create_files_in(const Path& folder) {
+bool can_create_files_in(const Path& folder, std::string_view probe_prefix) {
   const auto existing = nearest(folder, path_exists);
   if (!existing) return false;
-  const auto probe = join(*existing, ".korvena-yazma-denemesi-" + std::to_string(GetCurrentProcessId()));
+  const auto probe = join(*existing, std::string(probe_prefix) + std::to_string(GetCurrentProcessId()));
   const bool created = static_cast<bool>(
       unique_handle(CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
@@ -63,10 +64,10 @@ std::expected<std::optional<std::string>, std::string> pick_install_dir(FolderDi
   const auto folder = install_folder_for(**picked, product.name);
   // The same refusal the install would give, before the user goes on.
   const auto setup_exe = running_executable_path();
-  if (!setup_exe) return std::unexpected(setup_exe.error());
+  if (!setup_exe) return std::unexpected(shown_text(setup_exe.error(), lang));
   if (auto target = check_install_target(product, folder, *setup_exe); !target)
-    return std::unexpected(user_text(target.error()));
-  if (!can_create_files_in(folder))
+    return std::unexpected(user_text(target.error(), lang));
+  if (!can_create_files_in(folder, product_names(product).write_probe_prefix))
     return std::unexpected(std::string(text.folder_not_writable));
   return display(folder);
 }

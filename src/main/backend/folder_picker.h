@@ -22,7 +22,7 @@ std::optional<Path> nearest_existing_folder(const Path& path);
 
 // Creates and deletes a probe file in the nearest existing path of `folder`,
 // which need not exist yet; false when the file cannot be created there.
-bool can_create_files_in(const Path& folder);
+bool can_create_files_in(const Path& folder, std::string_view probe_prefix);
 
 // The whole command: the chosen install folder as text, nothing when the user
 // cancelled, or a text for the page in `lang`.

@@ -9,7 +9,7 @@ namespace ks {
 
 std::expected<nlohmann::ordered_json, std::string> RealBackend::setup_record(const SetupState& state) {
   auto resolved = resolve_install_dir(state.switches().dir, state.product());
-  if (!resolved) return std::unexpected(resolved.error());
+  if (!resolved) return std::unexpected(user_text(resolved.error(), state.lang()));
 
   std::optional<InstalledView> installed;
   std::string_view relation = "fresh";
@@ -39,7 +39,7 @@ JobResult RealBackend::uninstall(SetupState& state, UninstallOptions options, co
   return run_uninstall_job(state.product(), options, progress);
 }
 
-std::expected<void, std::string> RealBackend::launch(const SetupState& state) {
+std::expected<void, Failure> RealBackend::launch(const SetupState& state) {
   Path dir;
   if (auto last = state.last_install_dir()) {
     dir = *last;

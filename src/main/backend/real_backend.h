@@ -9,7 +9,7 @@ class RealBackend final : public Backend {
   [[nodiscard]] std::expected<nlohmann::ordered_json, std::string> setup_record(const SetupState& state) override;
   [[nodiscard]] JobResult install(SetupState& state, InstallOptions options, const ProgressSink& progress) override;
   [[nodiscard]] JobResult uninstall(SetupState& state, UninstallOptions options, const ProgressSink& progress) override;
-  [[nodiscard]] std::expected<void, std::string> launch(const SetupState& state) override;
+  [[nodiscard]] std::expected<void, Failure> launch(const SetupState& state) override;
 };
 
 }  // namespace ks

@@ -9,7 +9,7 @@ ProductNames setup_names(const std::optional<Payload>& payload) {
 }
 
 std::string_view message_box_caption(const ProductNames& names, Language lang) {
-  return lang == Language::turkish ? names.caption_turkish : names.caption_english;
+  return names.name_in(lang);
 }
 
 }  // namespace ks

@@ -1,7 +1,5 @@
 #include "main/backend/setup_state.h"
 
-#include "own_product_texts.h"
-
 namespace ks {
 
 Product builtin_product() {
@@ -13,8 +11,6 @@ Product builtin_product() {
   product.publisher = "DavozarOruz";
   product.url = KS_PRODUCT_URL;
   product.size = 7500000;
-  product.name_en = "Korvena Dazed";
-  product.texts = nlohmann::ordered_json::parse(kOwnProductTexts).dump();
   return product;
 }
 
@@ -23,6 +19,7 @@ SetupState::SetupState(Switches switches, std::optional<Payload> payload, Langua
     : switches_(std::move(switches)),
       payload_(std::move(payload)),
       product_(payload_ ? payload_->product : builtin_product()),
+      names_(product_names(product_)),
       lang_(lang),
       webview_data_dir_(std::move(webview_data_dir)),
       demo_(!payload_) {}
@@ -42,6 +39,7 @@ nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_vi
                                          std::string_view dir, bool desktop) {
   using nlohmann::ordered_json;
   const Product& product = state.product();
+  const ProductNames& names = state.names();
   ordered_json record;
   record["mode"] = mode;
   record["passive"] = state.switches().passive;
@@ -49,16 +47,17 @@ nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_vi
   record["restart"] = state.switches().restart;
   record["lang"] = language_code(state.lang());
   record["demo"] = state.demo();
-  record["product"] = ordered_json{{"name", product.name},
-                                   {"nameEn", product.name_en},
+  // The names and texts the names table gives: our own product's are the setup's own.
+  record["product"] = ordered_json{{"name", names.name_in(Language::turkish)},
+                                   {"nameEn", names.name_in(Language::english)},
                                    {"version", product.version},
                                    {"size", product.size},
                                    {"url", product.url},
                                    // Parsed as a view, as the manifest and the page's requests are:
                                    // parsing a std::string would link a second parser.
-                                   {"texts", product.texts.empty()
+                                   {"texts", names.page_texts.empty()
                                                  ? ordered_json(nullptr)
-                                                 : ordered_json::parse(std::string_view(product.texts))}};
+                                                 : ordered_json::parse(std::string_view(names.page_texts))}};
   if (installed) {
     ordered_json copy;
     copy["dir"] = installed->dir;

@@ -16,6 +16,7 @@
 #include "core/texts.h"
 #include "main/backend/slim_lock.h"
 #include "payload/container.h"
+#include "payload/product_names.h"
 
 namespace ks {
 
@@ -31,6 +32,7 @@ class SetupState {
 
   const Switches& switches() const { return switches_; }
   const Product& product() const { return product_; }
+  const ProductNames& names() const { return names_; }
   const std::optional<Payload>& payload() const { return payload_; }
   Language lang() const { return lang_; }
   const Path& webview_data_dir() const { return webview_data_dir_; }
@@ -66,6 +68,7 @@ class SetupState {
   const Switches switches_;
   const std::optional<Payload> payload_;
   const Product product_;
+  const ProductNames names_;
   const Language lang_;
   const Path webview_data_dir_;
   const bool demo_;

@@ -19,7 +19,8 @@ constexpr DWORD kBrowserExitWaitMs = 5000;
 
 }  // namespace
 
-PageWindow::PageWindow(Language lang, BusyFlag busy) : lang_(lang), busy_(std::move(busy)) {}
+PageWindow::PageWindow(Language lang, std::string_view box_caption, BusyFlag busy)
+    : lang_(lang), box_caption_(box_caption), busy_(std::move(busy)) {}
 
 PageWindow::~PageWindow() {
   if (controller_) controller_->Close();
@@ -28,8 +29,9 @@ PageWindow::~PageWindow() {
 
 std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(std::string_view window_class,
                                                                           std::string_view title, bool passive,
-                                                                          Language lang, BusyFlag busy) {
-  std::unique_ptr<PageWindow> page(new PageWindow(lang, std::move(busy)));
+                                                                          Language lang, std::string_view box_caption,
+                                                                          BusyFlag busy) {
+  std::unique_ptr<PageWindow> page(new PageWindow(lang, box_caption, std::move(busy)));
   page->hook_ = [raw = page.get()](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
     return raw->on_message(message, wparam, lparam);
   };
@@ -85,8 +87,7 @@ void PageWindow::lose_page(std::string text) {
 
 void PageWindow::tell_page_lost() {
   ShowWindow(window_, SW_HIDE);
-  const NativeTexts& words = texts(lang_);
-  MessageBoxW(nullptr, to_wide(words.window_stopped).c_str(), to_wide(words.message_box_caption).c_str(),
+  MessageBoxW(nullptr, to_wide(texts(lang_).window_stopped).c_str(), to_wide(box_caption_).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   status_ = static_cast<int>(ExitStatus::window_failed);
   DestroyWindow(window_);

@@ -28,11 +28,12 @@ class PageWindow final : public WindowShell {
   using BusyFlag = std::function<bool()>;
 
   // Creates the window of class `window_class`, hidden, at the passive or the
-  // normal size. Error: the system error text. `lang`: the language of the
-  // message box that tells of a page lost after `ready`.
+  // normal size. Error: the system error text. `lang` and `box_caption`: the
+  // language and caption of the message box that tells of a page lost after `ready`.
   [[nodiscard]] static std::expected<std::unique_ptr<PageWindow>, std::string> create(std::string_view window_class,
                                                                                       std::string_view title,
                                                                                       bool passive, Language lang,
+                                                                                      std::string_view box_caption,
                                                                                       BusyFlag busy);
   ~PageWindow() override;
   PageWindow(const PageWindow&) = delete;
@@ -67,7 +68,7 @@ class PageWindow final : public WindowShell {
   void close_web_view();
 
  private:
-  PageWindow(Language lang, BusyFlag busy);
+  PageWindow(Language lang, std::string_view box_caption, BusyFlag busy);
 
   // The window's life (page_window.cpp).
   std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -102,6 +103,7 @@ class PageWindow final : public WindowShell {
   void on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
 
   const Language lang_;
+  const std::string box_caption_;
   const BusyFlag busy_;
   HWND window_ = nullptr;  // set once, before any other thread can see it
   bool destroyed_ = false;

@@ -65,8 +65,8 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   const std::unique_ptr<Backend> backend = choose_backend(state);
 
   auto window =
-      PageWindow::create(names.window_class, setup_title(lang, lang == Language::turkish ? state.product().name : state.product().name_en),
-                         switches.passive, lang, [&state] { return state.busy(); });
+      PageWindow::create(names.window_class, setup_title(lang, names.name_in(lang)), switches.passive, lang,
+                         message_box_caption(names, lang), [&state] { return state.busy(); });
   if (!window) {
     exit_cleanup(state, names);
     end_with_window_failure(window.error());

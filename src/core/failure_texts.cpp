@@ -1,0 +1,87 @@
+// The user's words for each kind of failure, one table per language in the
+// order of `Language`. "{subject}" is the failure's subject, "{error}" the
+// system's cause, "{found}" and "{expected}" sizes in bytes.
+#include "core/failure.h"
+
+#include <array>
+
+namespace ks {
+namespace {
+
+using Table = std::array<std::string_view, kActionCount>;
+
+constexpr Table kTurkish{
+    "{subject} oluşturulamadı ({error}).",
+    "{subject} yazılamadı ({error}).",
+    "{subject} yazılamadı ({error}). Uygulama açıksa kapatıp tekrar deneyin.",
+    "{subject} silinemedi ({error}).",
+    "Veriler silinemedi ({subject}): {error}",
+    "Kısayol oluşturulamadı ({subject}): {error}",
+    "Kayıt defterine yazılamadı ({error}).",
+    "Windows klasörü bulunamadı: {subject}: {error}",
+    "{subject}: {error}",
+    "Kurulum dosyası bozuk ya da eksik indirilmiş. Lütfen siteden yeniden indirin.",
+    "Kurulum dosyası okunamadı ({error}). Bilgisayara kopyalayıp oradan çalıştırın.",
+    "Uygulama kapatılamadı.",
+    "{subject} başka bir program tarafından açık tutuluyor; okunamadı ({error}). Biraz sonra tekrar deneyin.",
+    "Uygulama kapatılmadı: kurulum, uygulamayla birlikte kapanacak biçimde başlatıldı. "
+    "Uygulamayı kapatıp kurulumu yeniden çalıştırın.",
+    "Kurulum klasörü belirtilmemiş.",
+    "Kurulum klasörü tam bir yol değil: {subject}",
+    "Kurulum klasörünün yolu çok uzun: {subject}. Daha kısa bir yol seçin.",
+    "Windows'un kendi klasörüne kurulamaz: {subject}. Uygulama için ayrı bir klasör seçin.",
+    "{subject} başka bir uygulamaya ait; bu klasöre kurulamaz.",
+    "{error}",
+    "{subject} yerleştirildikten sonra okunamadı ({error}). Bir güvenlik programı dosyayı karantinaya almış olabilir.",
+    "{subject} yerleştirildikten sonra okunamadı (boyutu {found} bayt, olması gereken {expected} bayt). "
+    "Bir güvenlik programı dosyayı karantinaya almış olabilir.",
+    "Uygulama açılamadı (bozuk veri): {subject}",
+    "{subject}: {error}",
+    "Görev beklenmedik biçimde sona erdi: {subject}",
+    "Görev beklenmedik biçimde sona erdi: bilinmeyen hata",
+    "Demo: {subject} yazılamadı ({error}).",
+    "Kurulum dosyası bozuk: {subject}",
+};
+
+constexpr Table kEnglish{
+    "Could not create {subject} ({error}).",
+    "Could not write {subject} ({error}).",
+    "Could not write {subject} ({error}). If the app is open, close it and try again.",
+    "Could not delete {subject} ({error}).",
+    "Could not delete the data ({subject}): {error}",
+    "Could not create the shortcut ({subject}): {error}",
+    "Could not write to the registry ({error}).",
+    "Windows folder not found: {subject}: {error}",
+    "{subject}: {error}",
+    "The setup file is damaged or was not downloaded completely. Please download it again from the website.",
+    "The setup file could not be read ({error}). Copy it to this computer and run it from there.",
+    "The app could not be closed.",
+    "{subject} is held open by another program and could not be read ({error}). Try again in a moment.",
+    "The app was not closed: the setup was started so that it would end together with the app. "
+    "Close the app and run the setup again.",
+    "No install folder was given.",
+    "The install folder is not a full path: {subject}",
+    "The install folder's path is too long: {subject}. Choose a shorter path.",
+    "Can't install into a folder of Windows itself: {subject}. Choose a separate folder for the app.",
+    "{subject} belongs to another app; can't install into this folder.",
+    "{error}",
+    "{subject} could not be read after it was put in place ({error}). A security program may have quarantined it.",
+    "{subject} could not be read after it was put in place (its size is {found} bytes, it should be {expected} "
+    "bytes). A security program may have quarantined it.",
+    "The app could not be unpacked (damaged data): {subject}",
+    "{subject}: {error}",
+    "The task ended unexpectedly: {subject}",
+    "The task ended unexpectedly: unknown error",
+    "Demo: Could not write {subject} ({error}).",
+    "The setup file is damaged: {subject}",
+};
+
+constexpr ByLanguage<const Table*> kTables{&kTurkish, &kEnglish};
+
+}  // namespace
+
+std::string_view failure_template(Action action, Language language) {
+  return (*kTables[index_of(language)])[static_cast<std::size_t>(action)];
+}
+
+}  // namespace ks
