@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/wide.h"
 #include "payload/brotli_reader.h"
 #include "payload/container.h"
 #include "payload/extract.h"
 #include "sys/handle.h"
 #include "sys/sha256.h"
 #include "sys/shortcut.h"
-#include "sys/wide.h"
 
 namespace {
 

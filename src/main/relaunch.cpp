@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -4,14 +4,14 @@
 
 #include "core/log_text.h"
 #include "core/path_key.h"
-#include "main/backend/setup_names.h"
+#include "core/wide.h"
 #include "ops/locations.h"
+#include "payload/product_names.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/setup_log.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -1,10 +1,10 @@
 #include "main/silent_run.h"
 
+#include "core/wide.h"
 #include "ops/jobs.h"
 #include "ops/locations.h"
 #include "sys/setup_log.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/switches.h"
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/outside_job.h"
 #include "main/relaunch.h"
-#include "main/backend/setup_names.h"
 #include "main/run_log.h"
 #include "main/silent_run.h"
 #include "main/window/webview2/runtime_check.h"
@@ -14,13 +14,13 @@
 #include "ops/leftovers.h"
 #include "ops/locations.h"
 #include "payload/embedded.h"
+#include "payload/product_names.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/named_lock.h"
 #include "sys/self_removal.h"
 #include "sys/setup_log.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks {
 

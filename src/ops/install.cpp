@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "ops/uninstall_entry.h"
 #include "payload/extract.h"
@@ -13,7 +14,6 @@
 #include "sys/handle.h"
 #include "sys/setup_log.h"
 #include "sys/shortcut.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -4,18 +4,18 @@
 
 #include "core/text.h"
 
+#include "core/wide.h"
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "ops/uninstall.h"
 #include "payload/product_names.h"
-#include "sys/job_object.h"
 #include "sys/files.h"
+#include "sys/job_object.h"
 #include "sys/process.h"
 #include "sys/running_app.h"
 #include "sys/setup_log.h"
 #include "sys/sha256.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

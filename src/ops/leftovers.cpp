@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "core/path_key.h"
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "payload/product_names.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/self_removal.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -5,13 +5,13 @@
 #include "core/path_key.h"
 #include "core/text.h"
 #include "core/texts.h"
+#include "core/wide.h"
 #include "sys/files.h"
 #include "sys/process.h"
 #include "sys/registry.h"
 #include "sys/setup_log.h"
 #include "sys/shell.h"
 #include "sys/version_block.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "ops/install.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/registry.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 

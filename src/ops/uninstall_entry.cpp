@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "sys/files.h"
 #include "sys/registry.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

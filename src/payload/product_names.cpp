@@ -22,7 +22,9 @@ std::string identity_form(std::string_view identifier) {
 ProductNames product_names(const Product& product) {
   ProductNames names;
   if (product.identifier == kOwnProductIdentifier) {
-    names.display_name = {"Korvena Reza", "Korvena Dazed"};
+    // "Korvena Reza" in Turkish and "Korvena Dazed" in every other language.
+    names.display_name.fill("Korvena Dazed");
+    names.display_name[index_of(Language::turkish)] = "Korvena Reza";
     names.page_texts = kOwnProductTexts;
     names.instance_lock = "Local\\KorvenaZariSetup";
     names.handover_event_prefix = "Local\\KorvenaZariSetup-";
@@ -33,9 +35,10 @@ ProductNames product_names(const Product& product) {
     names.manifest_identity = "Korvena.Setup";
     return names;
   }
-  // A vendor's product without an English name is called by its one name.
-  names.display_name.fill(product.name);
-  if (!product.name_en.empty()) names.display_name[index_of(Language::english)] = product.name_en;
+  // A vendor's product is called by its one name, or by its English name on
+  // every screen that is not Turkish.
+  names.display_name.fill(product.name_en.empty() ? product.name : product.name_en);
+  names.display_name[index_of(Language::turkish)] = product.name;
   names.page_texts = product.texts;
   const std::string& id = product.identifier;
   names.instance_lock = "Local\\" + id + ".setup";

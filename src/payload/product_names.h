@@ -3,6 +3,7 @@
 // product inside it, so that two products' setups never share one. Our own
 // product keeps the names its earlier setups used: a running older setup and
 // a newer one must still exclude each other, and leftovers keep their names.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,17 @@ inline constexpr std::string_view kOwnProductIdentifier = "com.davozaroruz.zari"
 
 // `product` must have passed the manifest reader (its identifier is a plain file name).
 [[nodiscard]] ProductNames product_names(const Product& product);
+
+// The product a setup without payload (the demo) pretends to install: our own.
+[[nodiscard]] Product builtin_product();
+
+// The names this run gives the machine and shows as its own: the packed
+// product's; a setup without one keeps our own product's.
+[[nodiscard]] ProductNames setup_names(const std::optional<Payload>& payload);
+
+// A message box's caption: the product's name in the screen's language.
+[[nodiscard]] inline std::string_view message_box_caption(const ProductNames& names, Language lang) {
+  return names.name_in(lang);
+}
 
 }  // namespace ks

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/wide.h"
 #include "payload/brotli_reader.h"
-#include "sys/files.h"
 #include "payload/extract.h"
 #include "sys/error_text.h"
+#include "sys/files.h"
 #include "sys/guarded_copy.h"
 #include "sys/handle.h"
 #include "sys/setup_log.h"
 #include "sys/sha256.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

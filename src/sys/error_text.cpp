@@ -1,7 +1,7 @@
 #include "sys/error_text.h"
 
+#include "core/wide.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -1,8 +1,8 @@
 #include "sys/job_object.h"
 
 
+#include "core/wide.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/wide.h"
 #include "sys/error_text.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

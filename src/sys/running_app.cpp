@@ -9,10 +9,10 @@
 
 #include "core/path_key.h"
 #include "core/texts.h"
+#include "core/wide.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "core/wide.h"
 #include "sys/handle.h"
 #include "sys/process.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/log_text.h"
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/sha256.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 
-Language choose_language() {
-  constexpr LANGID kTurkish = 0x1F;
-  return (GetUserDefaultUILanguage() & 0x3FF) == kTurkish ? Language::turkish : Language::english;
-}
+Language choose_language() { return language_for(GetUserDefaultUILanguage()); }
 
 namespace {
 

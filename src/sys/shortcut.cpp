@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

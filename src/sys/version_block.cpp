@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/system_library.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

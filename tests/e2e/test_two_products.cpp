@@ -3,9 +3,9 @@
 // pairing of window and silent runs, while two setups of one product still
 // exclude each other. A window run here meets no web-view runtime, so it
 // holds its lock behind the missing-runtime box, titled with its product.
+#include "core/wide.h"
 #include "e2e_support.h"
 #include "payload/product_names.h"
-#include "sys/wide.h"
 
 namespace ks::test {
 namespace {

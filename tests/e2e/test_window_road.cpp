@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "sys/wide.h"
+#include "core/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

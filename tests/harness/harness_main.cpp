@@ -17,13 +17,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/switches.h"
+#include "core/wide.h"
 #include "main/backend/backend.h"
 #include "main/backend/dispatcher.h"
 #include "main/backend/setup_state.h"
 #include "payload/embedded.h"
 #include "sys/process.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace {
 

@@ -171,6 +171,17 @@ TEST(TextTables, EveryLanguageHasEveryText) {
   }
 }
 
+// The interface language from Windows' LANGID: Turkish exactly on a Turkish
+// system, whatever its region; any language the setup does not speak is English.
+TEST(TextTables, LanguageFromTheUsersInterfaceLanguage) {
+  const struct {
+    std::uint16_t langid;
+    Language expected;
+  } cases[] = {{0x041F, Language::turkish}, {0x0409, Language::english}, {0x0809, Language::english},
+               {0x0407, Language::english}, {0x0000, Language::english}, {0x7C1F, Language::turkish}};
+  for (const auto& c : cases) EXPECT_EQ(language_for(c.langid), c.expected) << std::hex << c.langid;
+}
+
 // An English screen words a failure in English, with the system's English cause.
 TEST(TextTables, EnglishFailureOnAnEnglishScreen) {
   const SystemCause denied{SystemCause::Kind::win32, 5, "Erişim engellendi.", "Access is denied."};

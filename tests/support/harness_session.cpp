@@ -1,7 +1,7 @@
 #include "harness_session.h"
 
 #include "core/command_line.h"
-#include "sys/wide.h"
+#include "core/wide.h"
 #include "win_test_support.h"
 
 namespace ks::test {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -17,10 +18,10 @@
 #include <vector>
 
 #include "core/progress.h"
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "payload/container.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks::test {
@@ -90,7 +91,9 @@ class HeldFile {
  public:
   HeldFile(const std::filesystem::path& path, std::chrono::milliseconds hold,
            const std::filesystem::path& working_dir = {}) {
-    static int counter = 0;
+    // Tests hold files from several threads at once: two holders sharing an
+    // event would let one of them report a file held that is not yet.
+    static std::atomic<int> counter = 0;
     const std::string event_name =
         "Local\\ks-file-held-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     const unique_handle held(CreateEventW(nullptr, TRUE, FALSE, to_wide(event_name).c_str()));

@@ -10,9 +10,9 @@
 #include <optional>
 #include <span>
 
+#include "core/wide.h"
 #include "sys/handle.h"
 #include "sys/sha256.h"
-#include "sys/wide.h"
 
 namespace ks::test {
 namespace {

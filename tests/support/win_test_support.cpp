@@ -1,12 +1,13 @@
 #include "win_test_support.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "core/command_line.h"
+#include "core/wide.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 
 namespace ks::test {
 
@@ -128,7 +129,7 @@ Process run(const std::filesystem::path& exe, const std::vector<std::string>& ar
 ScratchDir::ScratchDir(std::string_view name_hint) {
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
-  static int counter = 0;
+  static std::atomic<int> counter = 0;
   path_ = join(temp, std::string(name_hint) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++counter));
   std::error_code ec;

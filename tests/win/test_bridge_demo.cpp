@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "core/wide.h"
 #include "harness_session.h"
 #include "main/backend/setup_state.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

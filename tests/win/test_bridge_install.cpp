@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 
+#include "core/wide.h"
 #include "harness_session.h"
 #include "machine_support.h"
 #include "main/backend/setup_state.h"
 #include "ops/locations.h"
 #include "product_traces.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

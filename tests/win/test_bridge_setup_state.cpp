@@ -2,12 +2,12 @@
 // of the product planted in Wine's registry and file system.
 #include <gtest/gtest.h>
 
+#include "core/wide.h"
 #include "harness_session.h"
 #include "main/backend/setup_state.h"
 #include "ops/locations.h"
 #include "product_traces.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

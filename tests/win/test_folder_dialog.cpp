@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include "core/wide.h"
 #include "main/window/folder_dialog.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

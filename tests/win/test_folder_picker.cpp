@@ -3,10 +3,10 @@
 // through the harness.
 #include <gtest/gtest.h>
 
+#include "core/wide.h"
 #include "harness_session.h"
 #include "main/backend/folder_picker.h"
 #include "main/backend/setup_state.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

@@ -8,9 +8,9 @@
 
 #include <thread>
 
+#include "core/wide.h"
 #include "main/window/page_window.h"
 #include "main/window/webview2/loader.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/path.h"
-#include "sys/wide.h"
+#include "core/wide.h"
 
 namespace ks {
 namespace {

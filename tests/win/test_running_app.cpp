@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "core/wide.h"
 #include "machine_support.h"
 #include "sys/running_app.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

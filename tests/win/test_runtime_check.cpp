@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "core/wide.h"
 #include "main/window/webview2/runtime_check.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 namespace ks {

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "core/command_line.h"
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 #include "win_test_support.h"
 
 #include <shellapi.h>

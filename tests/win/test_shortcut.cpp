@@ -4,10 +4,10 @@
 
 #include <thread>
 
+#include "core/wide.h"
+#include "machine_support.h"
 #include "sys/handle.h"
 #include "sys/shortcut.h"
-#include "sys/wide.h"
-#include "machine_support.h"
 #include "win_test_support.h"
 
 namespace ks {

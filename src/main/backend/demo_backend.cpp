@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "core/version.h"
-#include "sys/wide.h"
+#include "core/wide.h"
 
 namespace ks {
 namespace {

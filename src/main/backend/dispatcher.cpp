@@ -5,11 +5,11 @@
 
 #include "core/exit_status.h"
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/backend/folder_picker.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

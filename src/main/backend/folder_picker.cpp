@@ -4,12 +4,12 @@
 
 #include "core/failure.h"
 #include "core/text.h"
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "payload/product_names.h"
 #include "sys/files.h"
-#include "sys/process.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
+#include "sys/process.h"
 
 namespace ks {
 namespace {

@@ -1,9 +1,9 @@
 #include "main/backend/real_backend.h"
 
 #include "core/version.h"
+#include "core/wide.h"
 #include "ops/locations.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks {
 

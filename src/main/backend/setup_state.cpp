@@ -2,18 +2,6 @@
 
 namespace ks {
 
-Product builtin_product() {
-  Product product;
-  product.name = "Korvena Reza";
-  product.version = KS_VERSION;
-  product.exe = "korvena-zari.exe";
-  product.identifier = "com.davozaroruz.zari";
-  product.publisher = "DavozarOruz";
-  product.url = KS_PRODUCT_URL;
-  product.size = 7500000;
-  return product;
-}
-
 SetupState::SetupState(Switches switches, std::optional<Payload> payload, Language lang,
                        Path webview_data_dir)
     : switches_(std::move(switches)),

@@ -20,9 +20,6 @@
 
 namespace ks {
 
-// The product a setup without payload pretends to install.
-Product builtin_product();
-
 class SetupState {
  public:
   SetupState(Switches switches, std::optional<Payload> payload, Language lang,

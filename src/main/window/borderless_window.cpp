@@ -3,9 +3,9 @@
 #include <dwmapi.h>
 #include <shellscalingapi.h>
 
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/system_library.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

@@ -4,9 +4,9 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 
 namespace ks {
 

@@ -2,9 +2,9 @@
 
 #include "core/exit_status.h"
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/window/page_window_queue.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 // The window's life: created hidden, shown at `ready`, closed through the
 // guard, and the view let go of once the loop has ended.

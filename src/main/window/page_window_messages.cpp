@@ -3,11 +3,11 @@
 #include <objbase.h>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/window/page_server.h"
 #include "main/window/page_window.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 
 namespace ks {
 

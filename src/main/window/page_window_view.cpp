@@ -2,6 +2,7 @@
 // new environment when it fails), the settings, the watchers of failures and
 // navigations, and the bridge before the page.
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
 #include "main/window/page_window.h"
@@ -10,7 +11,6 @@
 #include "main/window/webview2/loader.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
-#include "sys/wide.h"
 
 namespace ks {
 

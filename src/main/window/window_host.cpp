@@ -8,19 +8,19 @@
 #include "core/exit_status.h"
 #include "core/log_text.h"
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/backend/backend.h"
 #include "main/backend/dispatcher.h"
-#include "main/backend/setup_names.h"
 #include "main/backend/setup_state.h"
 #include "main/window/folder_dialog.h"
 #include "main/window/page_window.h"
 #include "ops/leftovers.h"
 #include "ops/locations.h"
+#include "payload/product_names.h"
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/self_removal.h"
 #include "sys/setup_log.h"
-#include "sys/wide.h"
 
 namespace ks {
 namespace {

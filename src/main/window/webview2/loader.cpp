@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/texts.h"
+#include "core/wide.h"
 #include "main/window/webview2/handler.h"
 #include "main/window/webview2/runtime_places.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/registry.h"
-#include "sys/wide.h"
 
 namespace ks::webview2 {
 namespace {

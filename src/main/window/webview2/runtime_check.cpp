@@ -1,9 +1,9 @@
 #include "main/window/webview2/runtime_check.h"
 
+#include "core/wide.h"
 #include "sys/files.h"
 #include "sys/registry.h"
 #include "sys/shell.h"
-#include "sys/wide.h"
 
 namespace ks::webview2 {
 namespace {

@@ -1,7 +1,7 @@
 #include "main/window/webview2/runtime_places.h"
 
+#include "core/wide.h"
 #include "sys/process.h"
-#include "sys/wide.h"
 
 namespace ks::webview2 {
 namespace {

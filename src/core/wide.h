@@ -1,5 +1,6 @@
 #pragma once
-// Conversions at the Win32 boundary: UTF-8 inside, UTF-16 wchar_t at the calls.
+// Text and paths at the Win32 boundary: UTF-8 inside, UTF-16 wchar_t at the calls,
+// and the two path helpers every room needs (the display form, a joined name).
 #include <string>
 #include <string_view>
 
