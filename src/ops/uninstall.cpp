@@ -14,8 +14,6 @@
 #include "sys/setup_log.h"
 
 namespace ks {
-
-
 namespace {
 
 // The installation's own files; another product's files in the folder stay.
@@ -67,6 +65,37 @@ std::expected<void, Failure> remove_install_folder(const Path& dir) {
   return {};
 }
 
+// The start menu's and the desktop's shortcuts, each only when it is there.
+std::expected<void, Failure> remove_shortcuts(const Path& start_menu, const Path& desktop) {
+  for (const Path& shortcut : {start_menu, desktop}) {
+    if (!is_file(shortcut)) continue;
+    if (auto removed = remove_with_retry(shortcut); !removed) return std::unexpected(removed.error());
+    log_event("shortcut removed: ", shortcut);
+  }
+  return {};
+}
+
+void remove_registry_keys(const Product& product) {
+  delete_key_tree(HKEY_CURRENT_USER, uninstall_key_path(product));
+  delete_key_tree(HKEY_CURRENT_USER, app_key_path(product));
+  delete_key_if_empty(HKEY_CURRENT_USER, publisher_key_path(product));
+  log_event("registry keys deleted: HKCU\\", uninstall_key_path(product), ", HKCU\\", app_key_path(product),
+            " (and HKCU\\", publisher_key_path(product), " when empty)");
+}
+
+std::expected<void, Failure> remove_data_folders(const std::vector<Path>& data_folders) {
+  for (const Path& folder : data_folders) {
+    if (!is_folder(folder)) {
+      log_event("data folder not there: ", folder);
+      continue;
+    }
+    if (auto removed = remove_folder_tree(folder); !removed)
+      return std::unexpected(Failure{Action::delete_data, display(folder), removed.error()});
+    log_event("data folder deleted: ", folder);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, Failure> perform_uninstall(const Product& product, const Path& dir,
@@ -79,8 +108,6 @@ std::expected<void, Failure> perform_uninstall(const Product& product, const Pat
   if (!start_menu) return std::unexpected(start_menu.error());
   const auto desktop = desktop_shortcut_path(product, FolderLookup::as_named);
   if (!desktop) return std::unexpected(desktop.error());
-  // The entry and the shortcuts belong to the registered installation: when
-  // that is another folder, removing this one must not orphan it.
   std::vector<Path> data_folders;
   if (remove_data) {
     for (auto folder : {roaming_data_path(product), local_data_path(product)}) {
@@ -88,18 +115,17 @@ std::expected<void, Failure> perform_uninstall(const Product& product, const Pat
       data_folders.push_back(std::move(*folder));
     }
   }
+  // The entry and the shortcuts belong to the registered installation: when
+  // that is another folder, removing this one must not orphan it.
   const auto registered = read_installed(product);
   const bool registered_here = !registered || same_folder(registered->dir, dir);
 
   log_event("shortcuts: ", *start_menu, ", ", *desktop);
   if (!registered_here) log_event("the registered installation is ", registered->dir, ": its shortcuts and entry stay");
   progress("shortcuts", 0.1);
-  if (registered_here)
-    for (const Path& shortcut : {*start_menu, *desktop}) {
-      if (!is_file(shortcut)) continue;
-      if (auto removed = remove_with_retry(shortcut); !removed) return std::unexpected(removed.error());
-      log_event("shortcut removed: ", shortcut);
-    }
+  if (registered_here) {
+    if (auto removed = remove_shortcuts(*start_menu, *desktop); !removed) return removed;
+  }
 
   progress("files", 0.3);
   if (auto removed = remove_files(product, dir, setup_exe); !removed) return removed;
@@ -108,30 +134,13 @@ std::expected<void, Failure> perform_uninstall(const Product& product, const Pat
   const auto folder_removed = remove_install_folder(dir);
 
   progress("registry", 0.6);
-  if (registered_here) {
-    delete_key_tree(HKEY_CURRENT_USER, uninstall_key_path(product));
-    delete_key_tree(HKEY_CURRENT_USER, app_key_path(product));
-    delete_key_if_empty(HKEY_CURRENT_USER, publisher_key_path(product));
-    log_event("registry keys deleted: HKCU\\", uninstall_key_path(product), ", HKCU\\", app_key_path(product),
-              " (and HKCU\\", publisher_key_path(product), " when empty)");
-  }
+  if (registered_here) remove_registry_keys(product);
 
-  if (!remove_data) {
+  if (remove_data) {
+    progress("data", 0.8);
+    if (auto removed = remove_data_folders(data_folders); !removed) return removed;
+  } else {
     log_event("data folders kept: not asked to delete them");
-    if (!folder_removed) return folder_removed;
-    progress("done", 1.0);
-    return {};
-  }
-
-  progress("data", 0.8);
-  for (const Path& folder : data_folders) {
-    if (!is_folder(folder)) {
-      log_event("data folder not there: ", folder);
-      continue;
-    }
-    if (auto removed = remove_folder_tree(folder); !removed)
-      return std::unexpected(Failure{Action::delete_data, display(folder), removed.error()});
-    log_event("data folder deleted: ", folder);
   }
   if (!folder_removed) return folder_removed;
   progress("done", 1.0);

@@ -8,7 +8,6 @@
 #include <set>
 #include <span>
 
-
 namespace ks {
 namespace {
 
@@ -59,16 +58,16 @@ std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
   return std::nullopt;
 }
 
-}  // namespace
+constexpr std::array<const char*, 10> kMembers = {"name", "identifier", "version", "exe", "publisher",
+                                                  "url",  "size",       "sha256",  "nameEn", "texts"};
+constexpr std::size_t kRequired = 8;  // the first ones
 
-std::expected<Product, std::string> parse_manifest(std::string_view text) {
+// The manifest's members, parsed. The reader keeps the last of two equal keys
+// silently, so ours are counted here; keys the setup does not know are
+// skipped however often they come.
+std::expected<nlohmann::ordered_json, std::string> parse_members(std::string_view text) {
   // The same JSON type and input as the page's requests: each other one links its own parser.
   using json = nlohmann::ordered_json;
-  static constexpr std::array<const char*, 10> kMembers = {"name", "identifier", "version", "exe", "publisher",
-                                                           "url",  "size",       "sha256",  "nameEn", "texts"};
-  static constexpr std::size_t kRequired = 8;
-  // The reader keeps the last of two equal keys silently; count ours ourselves.
-  // Keys the setup does not know are skipped however often they come.
   std::string repeated;
   std::set<std::string> seen;
   int depth = 0;
@@ -82,7 +81,6 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
     }
     return true;
   };
-
   json doc;
   try {
     doc = json::parse(text, watch, /*allow_exceptions=*/true, /*ignore_comments=*/false);
@@ -93,6 +91,15 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
   if (!repeated.empty()) return std::unexpected("member \"" + repeated + "\" is given twice");
   for (const char* key : std::span(kMembers).first(kRequired))
     if (!doc.contains(key)) return std::unexpected(std::string("missing member \"") + key + "\"");
+  return doc;
+}
+
+}  // namespace
+
+std::expected<Product, std::string> parse_manifest(std::string_view text) {
+  auto parsed = parse_members(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  nlohmann::ordered_json& doc = *parsed;
 
   Product p;
   const std::pair<const char*, std::string Product::*> texts[] = {
