@@ -179,7 +179,8 @@ const TEXTS = (() => {
   };
 })();
 
-// The setup record's member that holds the product's name in each language.
+// The setup record's member that holds the product's name in each language; a language
+// without one of its own takes the English name.
 const PRODUCT_NAME = { tr: 'name', en: 'nameEn' };
 // The product's own texts that replace a neutral one of the table; `support` and `siteLabel`
 // are filled in below.
@@ -190,7 +191,7 @@ const PRODUCT_TEXTS = ['tagline', 'fact1', 'fact2', 'fact3', 'fact4', 'dataHint'
 // no tagline, no facts, a neutral data hint, its publisher instead of a support address, and
 // its web page's host as the site label.
 function textsFor(lang, product) {
-  const name = product[PRODUCT_NAME[lang]] || product.name;
+  const name = product[PRODUCT_NAME[lang] ?? PRODUCT_NAME.en] || product.name;
   // A language the product's texts lack takes English's, then Turkish's.
   const texts = product.texts || {};
   const own = texts[lang] || texts.en || texts.tr || {};
