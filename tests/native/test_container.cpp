@@ -120,7 +120,8 @@ TEST(Container, TextsLackingALanguageAreAccepted) {
 TEST(Container, TextsThePageCannotShowAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
       {R"("texts":[])", "member \"texts\" must be an object"},
-      {R"("texts":{"tr":{},"en":{},"de":{}})", "the language \"de\", which the page does not know"},
+      // "x-test" is a private use tag: never a language the setup speaks.
+      {R"("texts":{"tr":{},"en":{},"x-test":{}})", "the language \"x-test\", which the page does not know"},
       {R"("texts":{"tr":{},"en":{"slogan":"x"}})", "in \"en\", the key \"slogan\", which the page does not know"},
       {R"("texts":{"tr":{"fact1":1},"en":{}})", "in \"tr\", \"fact1\", which must be a text"},
       {R"("texts":{"tr":"x","en":{}})", "\"tr\", which must be an object"},

@@ -178,8 +178,10 @@ TEST(TextTables, LanguageFromTheUsersInterfaceLanguage) {
     std::uint16_t langid;
     Language expected;
   } cases[] = {{0x041F, Language::turkish}, {0x0409, Language::english}, {0x0809, Language::english},
-               {0x0407, Language::english}, {0x0000, Language::english}, {0x7C1F, Language::turkish}};
+               {0x0000, Language::english}, {0x7C1F, Language::turkish}};
   for (const auto& c : cases) EXPECT_EQ(language_for(c.langid), c.expected) << std::hex << c.langid;
+  // 0x3FF is no language at all: whatever languages are added, it gets English.
+  EXPECT_EQ(language_for(0x03FF), Language::english);
 }
 
 // An English screen words a failure in English, with the system's English cause.
