@@ -74,6 +74,8 @@ TEST(DemoRecord, EveryScenario) {
   for (const auto& c : cases) {
     auto session = demo_session(c.scenario);
     const auto reply = session.call("setup_state");
+    ASSERT_TRUE(reply.answer.is_object()) << "KS_DEMO=\"" << from_wide(c.scenario) << "\": no answer; the harness "
+                                          << (session.wait_exit(std::chrono::seconds(5)) ? "ended" : "still runs");
     const Json want = {{"mode", c.mode},
                        {"passive", false},
                        {"update", false},
