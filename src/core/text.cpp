@@ -193,6 +193,19 @@ std::string trim_char(std::string_view text, char c) {
   return std::string(text.substr(begin, text.find_last_not_of(c) - begin + 1));
 }
 
+std::u16string trim_white_space(std::u16string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && is_white_space(text[begin])) ++begin;
+  while (end > begin && is_white_space(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+std::u16string trim_char(std::u16string_view text, char16_t c) {
+  const size_t begin = text.find_first_not_of(c);
+  if (begin == std::u16string_view::npos) return {};
+  return std::u16string(text.substr(begin, text.find_last_not_of(c) - begin + 1));
+}
+
 std::string to_lower_full(std::string_view text) {
   const std::u32string cps = to_code_points(text);
   std::u32string out;
