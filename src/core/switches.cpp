@@ -21,7 +21,7 @@ Switches parse_switches(std::span<const std::u16string> args) {
       {"/LOG", &Switches::log},
   };
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::u16string& own = args[i];
+    const std::u16string_view own = args[i];
     const std::string match = ascii_upper(to_utf8(own));
 
     bool was_flag = false;
@@ -41,22 +41,22 @@ Switches parse_switches(std::span<const std::u16string> args) {
     if (match.starts_with("/D=")) {
       // A folder with spaces may arrive unquoted and split: the rest of the
       // line is the folder.
-      std::u16string folder = own.substr(3);
-      for (size_t k = i + 1; k < args.size(); ++k) folder += u' ' + args[k];
-      folder = trim_char(trim_white_space(folder), u'"');
+      std::u16string line(own.substr(3));
+      for (size_t k = i + 1; k < args.size(); ++k) (line += u' ') += args[k];
+      const std::u16string_view folder = trim_char(trim_white_space(line), u'"');
       if (!folder.empty()) sw.dir = path_of(folder);
       break;
     }
     if (match.starts_with("/LOG=")) {
       // One argument, like "/INSTDIR=": it may come anywhere before "/D=".
       sw.log = true;
-      const std::u16string file = trim_char(own.substr(5), u'"');
+      const std::u16string_view file = trim_char(own.substr(5), u'"');
       if (!file.empty()) sw.log_file = path_of(file);
       continue;
     }
     if (match.starts_with("/INSTDIR=")) {
       // Empty, like an empty "/D=", is no folder: never the working folder.
-      const std::u16string folder = trim_char(own.substr(9), u'"');
+      const std::u16string_view folder = trim_char(own.substr(9), u'"');
       if (!folder.empty()) sw.dir = path_of(folder);
     }
   }
