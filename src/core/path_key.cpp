@@ -12,13 +12,14 @@ std::string path_key(const Path& path) {
 }
 
 std::string path_key(std::u16string_view path) {
-  std::string text = to_utf8(path);
-  std::ranges::replace(text, '/', '\\');
-  while (!text.empty() && text.back() == '\\') text.pop_back();
-  return to_lower_full(text);
+  std::u16string text(path);
+  std::ranges::replace(text, u'/', u'\\');
+  while (!text.empty() && text.back() == u'\\') text.pop_back();
+  // Not the display form: U+FFFD would make "K\xD800z", "K\xD801z" and "K\xFFFDz" one folder.
+  return to_lower_full_keeping_surrogates(text);
 }
 
-std::string file_name_key(std::u16string_view name) { return to_lower_full(to_utf8(name)); }
+std::string file_name_key(std::u16string_view name) { return to_lower_full_keeping_surrogates(name); }
 
 std::optional<std::u16string> last_component(std::u16string_view path) {
   const auto is_separator = [](char16_t c) { return c == u'\\' || c == u'/'; };

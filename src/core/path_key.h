@@ -9,10 +9,11 @@
 
 namespace ks {
 
-// Display form, "/" as "\", trailing "\" removed, full lower case.
+// "/" as "\", trailing "\" removed, full lower case; an unpaired surrogate
+// keeps a place of its own, so folders that differ only there never match.
 std::string path_key(std::u16string_view path);
 std::string path_key(const Path& path);
-// The last component alone, in display form and full lower case.
+// The last component alone, in full lower case, unpaired surrogates kept apart.
 std::string file_name_key(std::u16string_view name);
 // The last component, trailing separators ignored; nothing for a root, a bare
 // drive, an empty path or one that ends in "." or "..".

@@ -6,11 +6,9 @@ namespace ks {
 
 namespace {
 
-// The folder as the system will read it: its text in UTF-16, unit for unit.
-Path path_of(std::string_view text) {
-  const std::u16string units = to_utf16(text);
-  return Path(std::wstring(units.begin(), units.end()));
-}
+// Taken from the argument's own units: a name that holds an unpaired surrogate
+// (the file system allows it) must reach the file calls as it was given.
+Path path_of(std::u16string_view units) { return Path(std::wstring(units.begin(), units.end())); }
 
 }  // namespace
 
@@ -23,8 +21,8 @@ Switches parse_switches(std::span<const std::u16string> args) {
       {"/LOG", &Switches::log},
   };
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string own = to_utf8(args[i]);
-    const std::string match = ascii_upper(own);
+    const std::u16string_view own = args[i];
+    const std::string match = ascii_upper(to_utf8(own));
 
     bool was_flag = false;
     for (const auto& [name, field] : flags) {
@@ -43,22 +41,22 @@ Switches parse_switches(std::span<const std::u16string> args) {
     if (match.starts_with("/D=")) {
       // A folder with spaces may arrive unquoted and split: the rest of the
       // line is the folder.
-      std::string folder = own.substr(3);
-      for (size_t k = i + 1; k < args.size(); ++k) folder += ' ' + to_utf8(args[k]);
-      folder = trim_char(trim_white_space(folder), '"');
+      std::u16string line(own.substr(3));
+      for (size_t k = i + 1; k < args.size(); ++k) (line += u' ') += args[k];
+      const std::u16string_view folder = trim_char(trim_white_space(line), u'"');
       if (!folder.empty()) sw.dir = path_of(folder);
       break;
     }
     if (match.starts_with("/LOG=")) {
       // One argument, like "/INSTDIR=": it may come anywhere before "/D=".
       sw.log = true;
-      std::string file = trim_char(own.substr(5), '"');
+      const std::u16string_view file = trim_char(own.substr(5), u'"');
       if (!file.empty()) sw.log_file = path_of(file);
       continue;
     }
     if (match.starts_with("/INSTDIR=")) {
       // Empty, like an empty "/D=", is no folder: never the working folder.
-      std::string folder = trim_char(own.substr(9), '"');
+      const std::u16string_view folder = trim_char(own.substr(9), u'"');
       if (!folder.empty()) sw.dir = path_of(folder);
     }
   }

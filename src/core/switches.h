@@ -11,7 +11,7 @@ namespace ks {
 
 struct Switches {
   std::vector<std::string> app_args;  // after "/ARGS", for the installed application
-  std::optional<Path> dir;            // "/D=" or "/INSTDIR=", converted once, here
+  std::optional<Path> dir;            // "/D=" or "/INSTDIR=", its units as given
   bool silent = false;
   bool passive = false;
   bool update = false;

@@ -193,8 +193,21 @@ std::string trim_char(std::string_view text, char c) {
   return std::string(text.substr(begin, text.find_last_not_of(c) - begin + 1));
 }
 
-std::string to_lower_full(std::string_view text) {
-  const std::u32string cps = to_code_points(text);
+std::u16string_view trim_white_space(std::u16string_view text) {
+  while (!text.empty() && is_white_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::u16string_view trim_char(std::u16string_view text, char16_t c) {
+  while (!text.empty() && text.front() == c) text.remove_prefix(1);
+  while (!text.empty() && text.back() == c) text.remove_suffix(1);
+  return text;
+}
+
+namespace {
+
+std::string lower_code_points(const std::u32string& cps) {
   std::u32string out;
   out.reserve(cps.size());
   for (size_t i = 0; i < cps.size(); ++i) {
@@ -210,6 +223,21 @@ std::string to_lower_full(std::string_view text) {
     append_lower(out, c);
   }
   return from_code_points(out);
+}
+
+}  // namespace
+
+std::string to_lower_full(std::string_view text) { return lower_code_points(to_code_points(text)); }
+
+std::string to_lower_full_keeping_surrogates(std::u16string_view text) {
+  std::u32string cps;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    cps += c;  // an unpaired surrogate stays itself, and comes out as its own three bytes
+  }
+  return lower_code_points(cps);
 }
 
 }  // namespace ks

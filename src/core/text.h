@@ -22,9 +22,16 @@ bool is_white_space(char32_t c);  // the Unicode White_Space property
 std::string trim_white_space(std::string_view text);
 // Removes every `c` from both ends.
 std::string trim_char(std::string_view text, char c);
+// The same on UTF-16 units, as views into `text`, which keeps unpaired
+// surrogates as they are: no white space and no quote is a surrogate.
+std::u16string_view trim_white_space(std::u16string_view text);
+std::u16string_view trim_char(std::u16string_view text, char16_t c);
 
 // The full Unicode lower-case mapping, independent of any locale: "İ" becomes
 // "i" + U+0307 and a capital sigma at the end of a word becomes "ς".
 std::string to_lower_full(std::string_view text);
+// The same from UTF-16, an unpaired surrogate kept as its own three bytes, which
+// no well-formed text holds: for keys that must tell such names apart.
+std::string to_lower_full_keeping_surrogates(std::u16string_view text);
 
 }  // namespace ks

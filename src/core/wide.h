@@ -23,6 +23,9 @@ inline std::string display(const Path& path) { return from_wide(path.native()); 
 
 inline Path path_from_text(std::string_view text) { return Path(to_wide(text)); }
 
+// A path's own UTF-16 units, unpaired surrogates included, for a command line.
+inline std::u16string units_of(const Path& path) { return {path.native().begin(), path.native().end()}; }
+
 // "A joined with B": one backslash between them, none added when A already ends with one.
 inline Path join(const Path& base, std::string_view name) {
   std::wstring out = base.native();

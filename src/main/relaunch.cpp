@@ -53,10 +53,11 @@ std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& swit
       CreateEventW(nullptr, TRUE, FALSE, handover_event_name(names, GetCurrentProcessId()).c_str()));
   if (!handover) return not_started(last_os_error_text());
 
-  std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + to_utf16(display(*install_dir))};
+  // The folder's own units: its display form may name another folder, or none.
+  std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + units_of(*install_dir)};
   if (switches.silent) args.push_back(u"/S");
   // The copy appends to the same log, which this process has made absolute.
-  if (switches.log_file) args.push_back(u"/LOG=" + to_utf16(display(*switches.log_file)));
+  if (switches.log_file) args.push_back(u"/LOG=" + units_of(*switches.log_file));
   // Started in the temporary folder: in the caller's folder (a double-click
   // in Explorer starts it in the install folder) the copy would keep that
   // folder from being removed.

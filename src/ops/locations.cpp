@@ -67,10 +67,18 @@ bool is_plain_file_name_in(const Path& dir, std::string_view name) {
   return resolved && path_key(*resolved) == path_key(candidate);
 }
 
+// A folder value without the white space and quotes around it, its units
+// otherwise as stored: the folder may hold an unpaired surrogate.
+Path folder_in_value(const std::wstring& value) {
+  const std::u16string units = units_of(value);
+  const std::u16string_view folder = trim_char(trim_white_space(units), u'"');
+  return Path(std::wstring(folder.begin(), folder.end()));
+}
+
 std::optional<Path> registered_dir(HKEY uninstall_key) {
-  const auto location = read_string_value(uninstall_key, L"InstallLocation");
+  const auto location = read_wide_string_value(uninstall_key, L"InstallLocation");
   if (!location) return std::nullopt;
-  Path dir = path_from_text(trim_char(trim_white_space(*location), '"'));
+  Path dir = folder_in_value(*location);
   if (!check_path_form(dir)) return std::nullopt;
   return dir;
 }
@@ -102,16 +110,16 @@ bool previous_exe_may_go(const Product& product, const Path& dir, const Path& pr
 
 std::optional<InstalledCopy> read_installed(const Product& product) {
   const unique_hkey uninstall_key = open_key_for_reading(HKEY_CURRENT_USER, uninstall_key_path(product));
-  std::optional<std::string> location;
-  if (uninstall_key) location = read_string_value(uninstall_key.get(), L"InstallLocation");
+  std::optional<std::wstring> location;
+  if (uninstall_key) location = read_wide_string_value(uninstall_key.get(), L"InstallLocation");
   if (!location) {
     const unique_hkey app_key = open_key_for_reading(HKEY_CURRENT_USER, app_key_path(product));
-    if (app_key) location = read_string_value(app_key.get(), L"");
+    if (app_key) location = read_wide_string_value(app_key.get(), L"");
   }
   if (!location) return std::nullopt;
 
   InstalledCopy copy;
-  copy.dir = path_from_text(trim_char(trim_white_space(*location), '"'));
+  copy.dir = folder_in_value(*location);
   if (!check_path_form(copy.dir)) return std::nullopt;
   // An installation of an earlier release may still hold its executable under its old name.
   const auto previous = uninstall_key ? previous_exe_in(product, uninstall_key.get(), copy.dir) : std::nullopt;

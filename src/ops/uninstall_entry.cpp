@@ -47,24 +47,26 @@ std::expected<void, Failure> write_uninstall_entry(const Product& product, const
   const std::wstring uninstall_path = uninstall_key_path(product);
   auto uninstall_key = create_key(HKEY_CURRENT_USER, uninstall_path);
   if (!uninstall_key) return registry_failure(registry_place(uninstall_path), uninstall_key.error());
-  const std::string quoted_uninstaller = "\"" + display(uninstaller) + "\"";
+  // The paths keep their own units: Windows starts the uninstaller from
+  // them and the next run opens the folder, which may hold an unpaired surrogate.
+  const std::wstring quoted_uninstaller = L"\"" + uninstaller.native() + L"\"";
 
-  const std::pair<const wchar_t*, std::string> texts[] = {
-      {L"DisplayName", product.name},
-      {L"DisplayVersion", product.version},
-      {L"Publisher", product.publisher},
-      {L"DisplayIcon", display(exe) + ",0"},
-      {L"InstallLocation", display(dir)},
-      {L"UninstallString", quoted_uninstaller + " /UNINSTALL"},
-      {L"QuietUninstallString", quoted_uninstaller + " /UNINSTALL /S"},
-      {L"URLInfoAbout", product.url},
-      {L"MainBinaryName", product.exe},
-      {L"InstallDate", local_date_digits()},
+  const std::pair<const wchar_t*, std::wstring> texts[] = {
+      {L"DisplayName", to_wide(product.name)},
+      {L"DisplayVersion", to_wide(product.version)},
+      {L"Publisher", to_wide(product.publisher)},
+      {L"DisplayIcon", exe.native() + L",0"},
+      {L"InstallLocation", dir.native()},
+      {L"UninstallString", quoted_uninstaller + L" /UNINSTALL"},
+      {L"QuietUninstallString", quoted_uninstaller + L" /UNINSTALL /S"},
+      {L"URLInfoAbout", to_wide(product.url)},
+      {L"MainBinaryName", to_wide(product.exe)},
+      {L"InstallDate", to_wide(local_date_digits())},
   };
   for (const auto& [name, text] : texts) {
     if (auto set = set_string_value(uninstall_key->get(), name, text); !set)
       return registry_failure(registry_place(uninstall_path, name), set.error());
-    log_value_written(uninstall_path, name, text, true);
+    log_value_written(uninstall_path, name, from_wide(text), true);
   }
 
   const std::pair<const wchar_t*, DWORD> numbers[] = {
@@ -81,7 +83,7 @@ std::expected<void, Failure> write_uninstall_entry(const Product& product, const
   const std::wstring app_path = app_key_path(product);
   auto app_key = create_key(HKEY_CURRENT_USER, app_path);
   if (!app_key) return registry_failure(registry_place(app_path), app_key.error());
-  if (auto set = set_string_value(app_key->get(), L"", display(dir)); !set)
+  if (auto set = set_string_value(app_key->get(), L"", dir.native()); !set)
     return registry_failure(registry_place(app_path, L""), set.error());
   log_value_written(app_path, L"", display(dir), true);
   return {};

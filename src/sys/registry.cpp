@@ -24,6 +24,12 @@ unique_hkey open_key_for_reading(HKEY root, const std::wstring& path, REGSAM ext
 }
 
 std::optional<std::string> read_string_value(HKEY key, const std::wstring& name) {
+  auto units = read_wide_string_value(key, name);
+  if (!units) return std::nullopt;
+  return from_wide(*units);
+}
+
+std::optional<std::wstring> read_wide_string_value(HKEY key, const std::wstring& name) {
   std::vector<BYTE> buffer(2048);
   DWORD type = 0;
   LSTATUS status;
@@ -46,7 +52,7 @@ std::optional<std::string> read_string_value(HKEY key, const std::wstring& name)
   if (type == REG_MULTI_SZ)
     for (auto& c : text)
       if (c == L'\0') c = L'\n';
-  return from_wide(text);
+  return text;
 }
 
 std::expected<unique_hkey, SystemCause> create_key(HKEY root, const std::wstring& path) {
@@ -59,7 +65,10 @@ std::expected<unique_hkey, SystemCause> create_key(HKEY root, const std::wstring
 }
 
 std::expected<void, SystemCause> set_string_value(HKEY key, const std::wstring& name, std::string_view text) {
-  const std::wstring data = to_wide(text);
+  return set_string_value(key, name, to_wide(text));
+}
+
+std::expected<void, SystemCause> set_string_value(HKEY key, const std::wstring& name, const std::wstring& data) {
   const DWORD size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
   const LSTATUS status = RegSetValueExW(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
                                         reinterpret_cast<const BYTE*>(data.c_str()), size);

@@ -133,6 +133,58 @@ TEST_F(HostileFolders, RelativeFolderIsMadeAbsoluteAgainstTheWorkingFolder) {
   EXPECT_FALSE(reg_key_exists(uninstall_key));
 }
 
+// A folder whose name holds an unpaired surrogate, as NTFS allows: the setup
+// installs into that very folder, and its uninstaller removes it; where the
+// file system refuses the name (Wine's does) the install fails. Never does
+// the folder with U+FFFD in its place stand in for it.
+TEST_F(HostileFolders, FolderWithAnUnpairedSurrogateIsThatFolderOrNone) {
+  ScratchDir scratch("ks-e2e");
+  const std::wstring odd = join(scratch.path(), "K").native() + L"\xD800z";
+  const fs::path shown = join(scratch.path(), "K\uFFFDz");
+  const bool names_held = CreateDirectoryW((odd + L"-deneme").c_str(), nullptr);
+  if (names_held) RemoveDirectoryW((odd + L"-deneme").c_str());
+
+  const Process run = run_units(setup_exe(), {u"/S", u"/D=" + units_of(odd)}, {{}, 90s});
+  ASSERT_TRUE(run.finished);
+  EXPECT_FALSE(fs::exists(shown));
+  if (!names_held) {
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_FALSE(reg_key_exists(uninstall_key));
+    EXPECT_FALSE(fs::exists(start_menu_lnk));
+    return;
+  }
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_EQ(read_bytes(app_in(odd)), read_bytes(sample_app()));
+  EXPECT_TRUE(registered_at(odd));
+  EXPECT_EQ(reg_string(uninstall_key, L"QuietUninstallString"),
+            L"\"" + uninstaller_path(odd).native() + L"\" /UNINSTALL /S");
+  EXPECT_EQ(test::run(uninstaller_path(odd), {"/UNINSTALL", "/S"}).exit_code, 0u);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(fs::path(odd)) && !reg_key_exists(uninstall_key); }, 60s));
+  EXPECT_FALSE(fs::exists(shown));
+}
+
+// The uninstall of such a folder, through the uninstaller's copy, leaves the
+// installation in the folder whose name shows the same.
+TEST_F(HostileFolders, UninstallOfAFolderWithAnUnpairedSurrogateLeavesItsLookAlike) {
+  ScratchDir scratch("ks-e2e");
+  const fs::path shown = join(scratch.path(), "K\uFFFDz");
+  ASSERT_EQ(setup({"/S", "/D=" + display(shown)}).exit_code, 0u);
+  const std::wstring odd = join(scratch.path(), "K").native() + L"\xD800z";
+  const auto copies_left = [] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(known_folder_temp(), ec))
+      if (entry.path().filename().native().starts_with(L"korvena-stok-kaldir-")) return true;
+    return false;
+  };
+  const Process run = run_units(setup_exe(), {u"/UNINSTALL", u"/S", u"/D=" + units_of(odd)}, {{}, 90s});
+  ASSERT_TRUE(run.finished);
+  // The copy has ended once the hidden interpreter has removed it.
+  EXPECT_TRUE(wait_until([&] { return !copies_left(); }, 60s));
+  EXPECT_EQ(read_bytes(app_in(shown)), read_bytes(sample_app()));
+  EXPECT_TRUE(registered_at(shown));
+  EXPECT_TRUE(fs::exists(start_menu_lnk));
+}
+
 TEST_F(HostileFolders, ReadOnlySetupLeavesAnUninstallerThatRemovesEverything) {
   ScratchDir attachment("ks-attachment");
   const fs::path setup = attachment.path() / L"korvena-setup.exe";

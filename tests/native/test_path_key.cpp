@@ -27,8 +27,15 @@ TEST(PathKey, NothingElseIsNormalised) {
 
 TEST(PathKey, FullUnicodeLowerCaseAndIllFormedUnits) {
   EXPECT_EQ(path_key(u"C:\\İZMİR\\ΟΣ\\A.EXE"), "c:\\i\xCC\x87zmi\xCC\x87r\\\xCE\xBF\xCF\x82\\a.exe");
-  const std::u16string lone_surrogate{u'C', u':', u'\\', char16_t(0xD800), u'A'};
-  EXPECT_EQ(path_key(lone_surrogate), "c:\\\xEF\xBF\xBD" "a");
+  // An unpaired surrogate is kept apart: U+FFFD, another surrogate and a pair
+  // each make another folder; the letters around it are still folded.
+  const auto with = [](std::u16string_view middle) { return u"C:\\K" + std::u16string(middle) + u"Z\\"; };
+  const std::string lone = path_key(with(std::u16string(1, char16_t(0xD800))));
+  EXPECT_EQ(lone, path_key(u"c:/k" + std::u16string(1, char16_t(0xD800)) + u"z"));
+  for (const std::u16string other : {std::u16string(1, char16_t(0xD801)), std::u16string(1, char16_t(0xDC00)),
+                                     std::u16string(u"\uFFFD"), std::u16string(u"\U0001F600"), std::u16string()})
+    EXPECT_NE(path_key(with(other)), lone);
+  EXPECT_NE(file_name_key(std::u16string{char16_t(0xD800)}), file_name_key(std::u16string{char16_t(0xD801)}));
   EXPECT_EQ(file_name_key(u"KORVENA-ZARİ.EXE"), "korvena-zari\xCC\x87.exe");
   // The file-name key keeps slashes and backslashes as they are.
   EXPECT_EQ(file_name_key(u"A/B"), "a/b");

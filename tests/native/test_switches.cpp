@@ -71,9 +71,23 @@ TEST(Switches, ArgsTakesEverythingAfterItVerbatim) {
   EXPECT_EQ(sw.app_args, (std::vector<std::string>{"a", "/S", "", "b c", "/D=x"}));
 }
 
-TEST(Switches, IllFormedUtf16BecomesReplacementCharacter) {
-  const std::u16string lone{u'/', u'D', u'=', u'C', char16_t(0xD800), u'x'};
-  EXPECT_EQ(parse({lone}).dir, folder("C\xEF\xBF\xBDx"));
+// A folder may hold an unpaired surrogate: it reaches the file calls unit for
+// unit, never as U+FFFD (which names another folder).
+TEST(Switches, FoldersKeepTheirUnitsUnpairedSurrogatesIncluded) {
+  const std::u16string lone{u'C', u':', u'\\', u'K', char16_t(0xD800), u'z'};
+  const auto units = [](std::u16string_view text) { return Path(std::wstring(text.begin(), text.end())); };
+  const std::pair<std::vector<std::u16string>, std::u16string> cases[] = {
+      {{u"/D=" + lone}, lone},
+      {{u"/d=\"" + lone, u"B\xDC00\"", u"\u00A0"}, lone + u" B" + char16_t(0xDC00)},  // joined and trimmed
+      {{u"/INSTDIR=\"" + lone + u"\""}, lone},
+      {{u"/INSTDIR=" + lone + char16_t(0xDFFF)}, lone + char16_t(0xDFFF)},
+  };
+  for (const auto& [args, expected] : cases) EXPECT_EQ(parse_switches(args).dir, units(expected));
+  const auto sw = parse({u"/LOG=" + lone + u".log", u"/S"});
+  EXPECT_EQ(sw.log_file, units(lone + u".log"));
+  EXPECT_TRUE(sw.silent);
+  // A surrogate in the switch's own name is no switch.
+  EXPECT_FALSE(parse({std::u16string{u'/', u'S', char16_t(0xD800)}}).silent);
 }
 
 TEST(Switches, HelpAndLogMatchLikeEveryOtherSwitch) {

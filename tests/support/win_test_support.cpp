@@ -55,10 +55,14 @@ Pipe make_pipe() {
   return {unique_handle(r), unique_handle(w)};
 }
 
-HANDLE start_impl(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options,
-                  HANDLE out, HANDLE err) {
+std::vector<std::u16string> utf16_args(const std::vector<std::string>& args) {
   std::vector<std::u16string> wide;
   for (const auto& a : args) wide.push_back(to_utf16(a));
+  return wide;
+}
+
+HANDLE start_impl(const std::filesystem::path& exe, const std::vector<std::u16string>& wide, const RunOptions& options,
+                  HANDLE out, HANDLE err) {
   const std::wstring& exe_w = exe.native();
   const auto line16 = build_command_line(std::u16string(exe_w.begin(), exe_w.end()), wide);
   std::wstring line(line16.begin(), line16.end());
@@ -92,10 +96,15 @@ std::string read_available(HANDLE pipe) {
 }  // namespace
 
 HANDLE start(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options) {
-  return start_impl(exe, args, options, nullptr, nullptr);
+  return start_impl(exe, utf16_args(args), options, nullptr, nullptr);
 }
 
 Process run(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options) {
+  return run_units(exe, utf16_args(args), options);
+}
+
+Process run_units(const std::filesystem::path& exe, const std::vector<std::u16string>& args,
+                  const RunOptions& options) {
   Process result;
   Pipe out, err;
   if (options.capture) {

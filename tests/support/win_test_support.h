@@ -49,6 +49,9 @@ struct RunOptions {
 Process run(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options = {});
 // Starts the program and returns its process handle without waiting.
 HANDLE start(const std::filesystem::path& exe, const std::vector<std::string>& args, const RunOptions& options = {});
+// The same with the arguments as UTF-16 units, for those no UTF-8 text can hold (an unpaired surrogate).
+Process run_units(const std::filesystem::path& exe, const std::vector<std::u16string>& args,
+                  const RunOptions& options = {});
 
 // A fresh folder under the temporary folder, removed with everything inside at the end of scope.
 class ScratchDir {

@@ -40,6 +40,26 @@ TEST_F(Locations, InstallLocationIsCleanedOfQuotesAndWhiteSpace) {
   }
 }
 
+// An entry naming a folder with an unpaired surrogate never stands for the
+// folder with U+FFFD in its place, which here holds an installation.
+TEST_F(Locations, AnUnpairedSurrogateInTheEntryNamesNoOtherFolder) {
+  const Path shown = join(scratch.path(), "K\uFFFDz");
+  std::filesystem::create_directories(shown);
+  write_text_file(app_exe_path(product, shown), "exe");
+  write_text_file(join(shown, "eski.exe"), "an earlier release's executable");
+  const std::wstring odd = join(scratch.path(), "K").native() + L"\xD800z";
+  const auto key = create_key(HKEY_CURRENT_USER, uninstall_key_path(product));
+  ASSERT_TRUE(set_string_value(key->get(), L"MainBinaryName", "eski.exe"));
+  for (const std::wstring& stored : {odd, L" \"" + odd + L"\" "}) {
+    ASSERT_TRUE(set_string_value(key->get(), L"InstallLocation", stored));
+    EXPECT_FALSE(read_installed(product));
+    EXPECT_FALSE(previous_app_exe(product, shown));
+  }
+  ASSERT_TRUE(set_string_value(key->get(), L"InstallLocation", shown.native()));
+  EXPECT_TRUE(read_installed(product));
+  EXPECT_TRUE(previous_app_exe(product, shown));
+}
+
 TEST_F(Locations, WithoutInstallLocationTheApplicationKeyIsUsedAndTheVersionStillRead) {
   set_uninstall_value(L"DisplayVersion", "1.2.3");
   set_app_key(display(dir));

@@ -111,6 +111,31 @@ TEST_F(UninstallEntry, WritesExactlyTheThirteenValuesWithTheirTypesAndEncodings)
   EXPECT_EQ(app_key[0].second.data, sz(folder));
 }
 
+// A folder whose name holds an unpaired surrogate (the file system allows it):
+// the values that name it keep its units, so that Windows starts the real
+// uninstaller and the next run opens that folder, not one with U+FFFD in it.
+TEST_F(UninstallEntry, PathsKeepAnUnpairedSurrogate) {
+  const Path odd = join(scratch.path(), "K").native() + L"\xD800z";
+  ASSERT_TRUE(write_uninstall_entry(product, odd));
+  const std::wstring exe = odd.native() + L"\\" + to_wide(product.exe);
+  const std::wstring uninstaller = L"\"" + odd.native() + L"\\uninstall.exe\"";
+  const std::pair<std::wstring, std::wstring> paths[] = {
+      {L"DisplayIcon", exe + L",0"},
+      {L"InstallLocation", odd.native()},
+      {L"UninstallString", uninstaller + L" /UNINSTALL"},
+      {L"QuietUninstallString", uninstaller + L" /UNINSTALL /S"},
+  };
+  const unique_hkey key = open_key_for_reading(HKEY_CURRENT_USER, uninstall_key_path(product));
+  for (const auto& [name, units] : paths) {
+    SCOPED_TRACE(from_wide(name));
+    EXPECT_EQ(read_wide_string_value(key.get(), name), units);
+  }
+  const unique_hkey app_key = open_key_for_reading(HKEY_CURRENT_USER, app_key_path(product));
+  EXPECT_EQ(read_wide_string_value(app_key.get(), L""), odd.native());
+  // The texts for people keep the display form.
+  EXPECT_EQ(read_string_value(key.get(), L"InstallLocation"), display(odd));
+}
+
 TEST_F(UninstallEntry, EstimatedSizeDropsTheFractionAndCountsMissingFilesAsZero) {
   struct Case {
     std::size_t exe, uninstaller;  // SIZE_MAX: the file is missing

@@ -23,6 +23,11 @@ std::expected<nlohmann::ordered_json, std::string> RealBackend::setup_record(con
 }
 
 JobResult RealBackend::install(SetupState& state, InstallOptions options, const ProgressSink& progress) {
+  // The page holds folders in display form only: the folder proposed to it
+  // comes back as that very folder, unpaired surrogates and all.
+  if (auto proposed = resolve_install_dir(state.switches().dir, state.product());
+      proposed && display(proposed->dir) == display(options.dir))
+    options.dir = proposed->dir;
   options.shortcuts = !state.switches().no_shortcut;
   // An update run replaces the application it was started from, so it closes it without asking.
   if (state.switches().update) options.running_app = {true, true};
