@@ -8,7 +8,8 @@
 namespace ks {
 namespace {
 
-using Table = std::array<std::string_view, kActionCount>;
+// Pointers, not views: half the bytes per entry in the image.
+using Table = std::array<const char*, kActionCount>;
 
 constexpr Table kTurkish{
     "{subject} oluşturulamadı ({error}).",
