@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "core/path_key.h"
 #include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
