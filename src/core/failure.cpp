@@ -22,6 +22,16 @@ Failure& Failure::operator=(const Failure&) = default;
 Failure& Failure::operator=(Failure&&) noexcept = default;
 Failure::~Failure() = default;
 
+SystemCause own_cause(Action action, std::string subject) {
+  return {SystemCause::Kind::own, static_cast<std::uint32_t>(action), std::move(subject)};
+}
+
+namespace {
+
+Failure own_failure(const SystemCause& cause) { return {static_cast<Action>(cause.code), cause.message}; }
+
+}  // namespace
+
 std::string shown_text(const SystemCause& cause, Language language) {
   const std::string& message =
       language == Language::english && !cause.english_message.empty() ? cause.english_message : cause.message;
@@ -31,6 +41,8 @@ std::string shown_text(const SystemCause& cause, Language language) {
     case SystemCause::Kind::hresult:
       if (message.empty()) return join_log_parts({LogPart::hex(cause.code)});
       return join_log_parts({message, " (", LogPart::hex(cause.code), ")"});
+    case SystemCause::Kind::own:
+      return user_text(own_failure(cause), language);
     case SystemCause::Kind::none:
       break;
   }
@@ -38,6 +50,7 @@ std::string shown_text(const SystemCause& cause, Language language) {
 }
 
 std::string log_text(const SystemCause& cause) {
+  if (cause.kind == SystemCause::Kind::own) return log_text(own_failure(cause));
   const std::string& message = cause.english_message.empty() ? cause.message : cause.english_message;
   if (cause.kind == SystemCause::Kind::none) return message;
   const char* separator = message.empty() ? "" : ": ";
@@ -107,6 +120,25 @@ std::string log_text(const Failure& failure) {
     case Action::task_ended_unknown: doing = "the task ended by an unexpected exception"; break;
     case Action::demo_write_file: doing = "demo: simulated failure to write "; break;
     case Action::damaged_setup_file: doing = "the setup file is damaged: "; break;
+    case Action::link_left: doing = "a link that leads outside the folder is left: "; break;
+    case Action::prepare_uninstaller: doing = "could not copy the uninstaller to "; break;
+    case Action::start_uninstaller: doing = "could not start the uninstaller's copy "; break;
+    case Action::find_temporary_folder: doing = "could not find the temporary folder"; break;
+    case Action::create_window: doing = "could not create the window of class "; break;
+    case Action::runtime_not_registered: doing = "no WebView2 runtime folder is registered or installed"; break;
+    case Action::load_runtime: doing = "could not load the WebView2 runtime "; break;
+    case Action::not_a_runtime: doing = "not a WebView2 runtime (no entry point): "; break;
+    case Action::create_web_view_environment: doing = "could not create the WebView2 environment"; break;
+    case Action::create_web_view: doing = "could not create the WebView2 controller or view"; break;
+    case Action::connect_page: doing = "could not attach the page's handlers to the view"; break;
+    case Action::add_bridge: doing = "could not add the bridge script"; break;
+    case Action::open_page: doing = "could not navigate to the page"; break;
+    case Action::browser_ended: doing = "the WebView2 browser process ended"; break;
+    case Action::page_process_ended: doing = "the page's renderer process ended"; break;
+    case Action::load_page: doing = "the page did not load, web error status "; break;
+    case Action::page_not_ready:
+      return join_log_parts({"the page was not ready within ", failure.subject, " seconds"});
+    case Action::send_to_page: doing = "could not post a message to the page"; break;
     case Action::count_: break;
   }
   if (failure.cause.kind == SystemCause::Kind::none && failure.cause.message.empty())

@@ -14,7 +14,9 @@ namespace ks {
 // The system's side of a failure: its code and its message, in the user's
 // language as the system words it and in English for the log.
 struct SystemCause {
-  enum class Kind : std::uint8_t { none, win32, hresult };
+  // `own`: not the system's failure but the setup's own refusal, worded as
+  // the failure kind `code` (an Action) with `message` as its subject.
+  enum class Kind : std::uint8_t { none, win32, hresult, own };
   // Out of line, as Failure's: see there.
   SystemCause();
   SystemCause(Kind kind, std::uint32_t code, std::string message, std::string english_message = {});
@@ -66,6 +68,26 @@ enum class Action : std::uint8_t {
   task_ended_unknown,      // ... that has none
   demo_write_file,         // the demo's simulated failure
   damaged_setup_file,      // the setup's payload cannot be read; `subject` the reader's words
+  link_left,               // a link leading out of a folder being removed, left (a cause: see SystemCause)
+  // The uninstaller's temporary copy, `subject`: could not be made, could not be started.
+  prepare_uninstaller,
+  start_uninstaller,
+  // The window and the web-view runtime, ending the run before the page is ready.
+  find_temporary_folder,   // (no subject)
+  create_window,           // `subject` the window class
+  runtime_not_registered,  // no runtime folder found (no subject, no cause)
+  load_runtime,            // `subject` the runtime's DLL
+  not_a_runtime,           // ... which lacks the runtime's entry point
+  create_web_view_environment,
+  create_web_view,
+  connect_page,            // the view's handlers or the page's files could not be attached
+  add_bridge,
+  open_page,
+  browser_ended,           // (no subject, no cause)
+  page_process_ended,      // (no subject, no cause)
+  load_page,               // `subject` the runtime's web error status
+  page_not_ready,          // `subject` the seconds waited
+  send_to_page,
   count_
 };
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::count_);
@@ -94,5 +116,8 @@ struct Failure {
 [[nodiscard]] std::string_view failure_template(Action action, Language language);
 // "could not write the registry value HKCU\\...: Windows error 5: Access is denied."
 [[nodiscard]] std::string log_text(const Failure& failure);
+
+// The setup's own refusal as the cause of a failure, worded as `action` in each language.
+[[nodiscard]] SystemCause own_cause(Action action, std::string subject);
 
 }  // namespace ks

@@ -8,7 +8,8 @@
 namespace ks {
 namespace {
 
-using Table = std::array<std::string_view, kActionCount>;
+// Pointers, not views: half the bytes per entry in the image.
+using Table = std::array<const char*, kActionCount>;
 
 constexpr Table kTurkish{
     "{subject} oluşturulamadı ({error}).",
@@ -41,6 +42,24 @@ constexpr Table kTurkish{
     "Görev beklenmedik biçimde sona erdi: bilinmeyen hata",
     "Demo: {subject} yazılamadı ({error}).",
     "Kurulum dosyası bozuk: {subject}",
+    "{subject} veri klasörünün dışını gösteren bir bağlantı; silinmedi.",
+    "Kaldırıcı hazırlanamadı: {error}",
+    "Kaldırıcı başlatılamadı: {error}",
+    "{error}",
+    "{error}",
+    "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil",
+    "{subject} yüklenemedi ({error})",
+    "{subject} bir WebView2 çalışma ortamı değil ({error})",
+    "WebView2 ortamı oluşturulamadı: {error}",
+    "WebView2 görünümü oluşturulamadı: {error}",
+    "WebView2 sayfası bağlanamadı: {error}",
+    "WebView2 köprü betiği eklenemedi: {error}",
+    "WebView2 sayfası açılamadı: {error}",
+    "WebView2 tarayıcı süreci sona erdi",
+    "WebView2 sayfasının süreci sona erdi",
+    "WebView2 sayfası yüklenemedi (hata durumu {subject})",
+    "WebView2 sayfası {subject} saniye içinde hazır olmadı",
+    "WebView2 sayfasına ileti gönderilemedi: {error}",
 };
 
 constexpr Table kEnglish{
@@ -74,6 +93,24 @@ constexpr Table kEnglish{
     "The task ended unexpectedly: unknown error",
     "Demo: Could not write {subject} ({error}).",
     "The setup file is damaged: {subject}",
+    "{subject} leads outside the data folder; it was left.",
+    "The uninstaller could not be prepared: {error}",
+    "The uninstaller could not be started: {error}",
+    "{error}",
+    "{error}",
+    "The Microsoft Edge WebView2 runtime's folder is not registered",
+    "{subject} could not be loaded ({error})",
+    "{subject} is not a WebView2 runtime ({error})",
+    "Could not create the WebView2 environment: {error}",
+    "Could not create the WebView2 view: {error}",
+    "Could not connect the WebView2 page: {error}",
+    "Could not add the WebView2 bridge script: {error}",
+    "Could not open the WebView2 page: {error}",
+    "The WebView2 browser process ended",
+    "The WebView2 page's process ended",
+    "Could not load the WebView2 page (error status {subject})",
+    "The WebView2 page was not ready within {subject} seconds",
+    "Could not send a message to the WebView2 page: {error}",
 };
 
 constexpr ByLanguage<const Table*> kTables{&kTurkish, &kEnglish};

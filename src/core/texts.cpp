@@ -13,6 +13,7 @@ constexpr NativeTexts kTurkish{
     "Bu klasöre yazılamıyor (yönetici izni gerektiriyor olabilir). Başka bir klasör seçin.",
     "Kurulum ekranı beklenmedik biçimde kapandı.\n\n"
     "Süren bir işlem varsa önce tamamlanır; kurulum ardından kapanır. Gerekirse bu dosyayı yeniden çalıştırın.",
+    "kurulum penceresi açılamadı: ",
 };
 
 constexpr NativeTexts kEnglish{
@@ -23,6 +24,7 @@ constexpr NativeTexts kEnglish{
     "Can't write to this folder (it may need administrator rights). Choose another folder.",
     "The setup window stopped unexpectedly.\n\n"
     "Any work in progress is finished first; setup then closes. If needed, run this file again.",
+    "the setup window could not be opened: ",
 };
 
 std::string concat(std::initializer_list<std::string_view> parts) {
@@ -94,50 +96,10 @@ std::string setup_title(Language language, std::string_view product_name) {
   return concat({product_name, kTitleSuffix[index_of(language)]});
 }
 
-std::string data_link_left(std::string_view path) {
-  return concat({path, " veri klasörünün dışını gösteren bir bağlantı; silinmedi."});
-}
-
-
 std::string log_not_created(Language language, std::string_view file, std::string_view reason) {
   if (language == Language::turkish)
     return concat({"Günlük dosyası oluşturulamadı: ", file, " (", reason, "). Kurulum günlüksüz devam ediyor."});
   return concat({"The log file could not be created: ", file, " (", reason, "). Setup goes on without a log."});
-}
-
-std::string uninstaller_not_prepared(std::string_view error) { return concat({"Kaldırıcı hazırlanamadı: ", error}); }
-std::string uninstaller_not_started(std::string_view error) { return concat({"Kaldırıcı başlatılamadı: ", error}); }
-
-std::string window_not_opened(std::string_view error) { return concat({"kurulum penceresi açılamadı: ", error}); }
-std::string runtime_folder_not_registered() { return "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil"; }
-std::string runtime_not_loaded(std::string_view dll, std::string_view error) {
-  return concat({dll, " yüklenemedi (", error, ")"});
-}
-std::string not_a_runtime(std::string_view dll, std::string_view error) {
-  return concat({dll, " bir WebView2 çalışma ortamı değil (", error, ")"});
-}
-std::string web_view_environment_failed(std::string_view error) {
-  return concat({"WebView2 ortamı oluşturulamadı: ", error});
-}
-std::string web_view_not_created(std::string_view error) { return concat({"WebView2 görünümü oluşturulamadı: ", error}); }
-std::string web_view_page_not_connected(std::string_view error) {
-  return concat({"WebView2 sayfası bağlanamadı: ", error});
-}
-std::string web_view_bridge_not_added(std::string_view error) {
-  return concat({"WebView2 köprü betiği eklenemedi: ", error});
-}
-std::string web_view_page_not_opened(std::string_view error) { return concat({"WebView2 sayfası açılamadı: ", error}); }
-
-std::string web_view_browser_ended() { return "WebView2 tarayıcı süreci sona erdi"; }
-std::string web_view_page_ended() { return "WebView2 sayfasının süreci sona erdi"; }
-std::string web_view_page_not_loaded(std::string_view status) {
-  return concat({"WebView2 sayfası yüklenemedi (hata durumu ", status, ")"});
-}
-std::string web_view_page_not_ready(std::string_view seconds) {
-  return concat({"WebView2 sayfası ", seconds, " saniye içinde hazır olmadı"});
-}
-std::string web_view_message_not_sent(std::string_view error) {
-  return concat({"WebView2 sayfasına ileti gönderilemedi: ", error});
 }
 
 }  // namespace ks

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/exit_status.h"
+#include "core/failure.h"
 #include "core/switches.h"
 #include "payload/container.h"
 #include "payload/product_names.h"
@@ -24,8 +25,8 @@ inline constexpr std::chrono::seconds kSilentLockWait{120};
 // next setup waits for it. Ends with the copy's status when the copy ends
 // first; with nothing installed, nothing is copied and the status is 0.
 // Error: why the copy could not be made or started.
-[[nodiscard]] std::expected<ExitStatus, std::string> relaunch_uninstaller(const Switches& switches,
-                                                                          const Product& product);
+[[nodiscard]] std::expected<ExitStatus, Failure> relaunch_uninstaller(const Switches& switches,
+                                                                      const Product& product);
 
 // In the copy, once it holds the lock: lets the process that started it end.
 void release_relaunching_process(const ProductNames& names);

@@ -50,7 +50,7 @@ std::expected<Path, SystemCause> log_file_path(const Switches& switches, const s
     return *absolute;
   }
   auto temp = temporary_folder();
-  if (!temp) return std::unexpected(last_os_cause());
+  if (!temp) return std::unexpected(temp.error());
   return join(*temp, default_log_file_name(product_name_for_files(payload, lang), local_now()));
 }
 

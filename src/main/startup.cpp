@@ -107,7 +107,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
     if (relaunched) return log_exit_status(*relaunched);
-    log_event("the temporary copy could not take over: ", relaunched.error(), "; uninstalling in place");
+    log_event("the temporary copy could not take over: ", log_text(relaunched.error()), "; uninstalling in place");
     // No copy could be made or started (a policy may block programs in the
     // temporary folder): rather than an installation no one can remove, this
     // process uninstalls all but its own file.

@@ -11,6 +11,7 @@
 #include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/folder_tree.h"
 #include "sys/handle.h"
 #include "sys/setup_log.h"
 #include "sys/shortcut.h"

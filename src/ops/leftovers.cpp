@@ -11,6 +11,7 @@
 #include "ops/locations.h"
 #include "payload/product_names.h"
 #include "sys/files.h"
+#include "sys/folder_tree.h"
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/self_removal.h"

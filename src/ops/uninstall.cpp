@@ -10,6 +10,7 @@
 #include "ops/locations.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/folder_tree.h"
 #include "sys/registry.h"
 #include "sys/setup_log.h"
 

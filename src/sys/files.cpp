@@ -5,8 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "core/path_key.h"
-#include "core/texts.h"
 #include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/handle.h"
@@ -19,36 +17,6 @@ std::optional<WIN32_FILE_ATTRIBUTE_DATA> attributes(const Path& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   return data;
-}
-
-bool is_dot_entry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
-Path child(const Path& folder, const wchar_t* name) {
-  std::wstring path = folder.native();
-  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-  return Path(path + name);
-}
-
-// The path the system resolves the file to, links followed; nothing when the file cannot be opened.
-std::optional<Path> final_path(const Path& path) {
-  if (path.empty()) return std::nullopt;
-  // No access asked for: a running executable opens too. Folders need backup semantics.
-  const unique_handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return std::nullopt;
-  std::wstring buffer(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return Path(buffer);
-    }
-    buffer.resize(length + 1);  // the length asked for counts the NUL
-  }
 }
 
 // What another program's hold on a file looks like: a scanner or a running
@@ -74,6 +42,35 @@ DWORD retry_while_held(std::string_view action, const Path& path, Attempt attemp
 }
 
 }  // namespace
+
+bool is_dot_entry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+Path child_path(const Path& folder, const wchar_t* name) {
+  std::wstring path = folder.native();
+  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  return Path(path + name);
+}
+
+std::optional<Path> final_path(const Path& path) {
+  if (path.empty()) return std::nullopt;
+  // No access asked for: a running executable opens too. Folders need backup semantics.
+  const unique_handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return std::nullopt;
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return Path(buffer);
+    }
+    buffer.resize(length + 1);  // the length asked for counts the NUL
+  }
+}
 
 bool is_file(const Path& path) {
   const auto data = attributes(path);
@@ -112,99 +109,24 @@ std::expected<void, SystemCause> create_folder_chain(const Path& folder) {
 std::vector<Path> subfolders(const Path& folder) {
   std::vector<Path> found;
   WIN32_FIND_DATAW entry{};
-  unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
+  unique_find find(FindFirstFileW(child_path(folder, L"*").c_str(), &entry));
   if (!find) return found;
   do {
     if (!is_dot_entry(entry.cFileName) && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      found.push_back(child(folder, entry.cFileName));
+      found.push_back(child_path(folder, entry.cFileName));
   } while (FindNextFileW(find.get(), &entry));
   return found;
 }
 
 std::optional<bool> folder_is_empty(const Path& folder) {
   WIN32_FIND_DATAW entry{};
-  unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
+  unique_find find(FindFirstFileW(child_path(folder, L"*").c_str(), &entry));
   if (!find) return std::nullopt;
   do {
     if (!is_dot_entry(entry.cFileName)) return false;
   } while (FindNextFileW(find.get(), &entry));
   if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
   return true;
-}
-
-namespace {
-
-// Removes a folder's contents and then the folder, going on past what it
-// cannot remove, so that one stubborn entry does not leave the rest behind.
-class TreeRemoval {
- public:
-  explicit TreeRemoval(std::string root_key) : root_key_(std::move(root_key)) {}
-
-  void remove_tree(const Path& folder) {
-    remove_contents(folder);
-    if (!RemoveDirectoryW(folder.c_str())) note(last_os_cause());
-  }
-  [[nodiscard]] std::expected<void, SystemCause> result() const {
-    if (first_error_) return std::unexpected(*first_error_);
-    return {};
-  }
-
- private:
-  void note(SystemCause error) {
-    if (!first_error_) first_error_ = std::move(error);
-  }
-  // Under Wine a link looks like the file or folder it points to; where it
-  // leads tells it apart.
-  bool leads_outside(const Path& path) const {
-    const auto resolved = final_path(path);
-    return resolved && !path_key(*resolved).starts_with(root_key_ + "\\");
-  }
-
-  void remove_contents(const Path& folder) {
-    WIN32_FIND_DATAW entry{};
-    unique_find find(FindFirstFileW(child(folder, L"*").c_str(), &entry));
-    if (!find) return note(last_os_cause());
-    do {
-      if (is_dot_entry(entry.cFileName)) continue;
-      const Path path = child(folder, entry.cFileName);
-      const bool folder_entry = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // A link the system shows as one: removing it keeps what it points to.
-        if (!(folder_entry ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())))
-          note(leads_outside(path) ? link_left(path) : last_os_cause());
-      } else if (leads_outside(path)) {
-        note(link_left(path));
-      } else if (folder_entry) {
-        remove_tree(path);
-      } else {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) clear_read_only(path);
-        if (!DeleteFileW(path.c_str())) note(last_os_cause());
-      }
-    } while (FindNextFileW(find.get(), &entry));
-    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) note(os_cause(error));
-  }
-  // Not the system's failure but the removal's own refusal, in both languages.
-  static SystemCause link_left(const Path& path) {
-    return {SystemCause::Kind::none, 0, data_link_left(display(path)),
-            join_log_parts({"a link that leads outside the folder is left: ", path})};
-  }
-
-  std::string root_key_;
-  std::optional<SystemCause> first_error_;
-};
-
-}  // namespace
-
-std::expected<void, SystemCause> remove_folder_tree(const Path& folder) {
-  if (const auto data = attributes(folder); data && (data->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (!RemoveDirectoryW(folder.c_str())) return std::unexpected(last_os_cause());
-    return {};
-  }
-  const auto root = final_path(folder);
-  if (!root) return std::unexpected(last_os_cause());
-  TreeRemoval removal(path_key(*root));
-  removal.remove_tree(folder);
-  return removal.result();
 }
 
 bool same_file(const Path& a, const Path& b) {

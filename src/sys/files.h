@@ -20,6 +20,13 @@ namespace ks {
 // The file's size in bytes; 0 when it cannot be read.
 [[nodiscard]] std::uint64_t file_size_or_zero(const Path& path);
 
+// "." and "..", which every listing of a folder holds.
+[[nodiscard]] bool is_dot_entry(const wchar_t* name);
+// The entry `name` of `folder`, one separator between them.
+[[nodiscard]] Path child_path(const Path& folder, const wchar_t* name);
+// The path the system resolves the file to, links followed; nothing when the file cannot be opened.
+[[nodiscard]] std::optional<Path> final_path(const Path& path);
+
 // Creates the folder and every missing parent. Error: the system's cause.
 [[nodiscard]] std::expected<void, SystemCause> create_folder_chain(const Path& folder);
 
@@ -29,12 +36,6 @@ namespace ks {
 
 // Whether the folder holds no entry at all; nothing when it cannot be listed.
 [[nodiscard]] std::optional<bool> folder_is_empty(const Path& folder);
-
-// Deletes the folder with everything inside it, read-only files included.
-// Nothing whose final path lies outside the folder is deleted: a link is
-// removed as a link where the system shows it as one, and otherwise left and
-// named in the error. Removes all it can; error: the first failure's cause.
-[[nodiscard]] std::expected<void, SystemCause> remove_folder_tree(const Path& folder);
 
 // Takes the read-only attribute off a file, so that it can be replaced or
 // deleted; nothing happens to anything else.

@@ -23,7 +23,7 @@ std::expected<Path, SystemCause> running_executable_path() {
   }
 }
 
-std::expected<Path, std::string> temporary_folder() {
+std::expected<Path, SystemCause> temporary_folder() {
   // GetTempPath2W exists from Windows 11 on; older systems have only GetTempPathW.
   using TempPathFn = DWORD(WINAPI*)(DWORD, LPWSTR);
   auto get_temp_path = reinterpret_cast<TempPathFn>(
@@ -31,7 +31,7 @@ std::expected<Path, std::string> temporary_folder() {
   if (!get_temp_path) get_temp_path = GetTempPathW;
   wchar_t buffer[MAX_PATH + 1];
   const DWORD length = get_temp_path(MAX_PATH + 1, buffer);
-  if (length == 0 || length > MAX_PATH) return std::unexpected(last_os_error_text());
+  if (length == 0 || length > MAX_PATH) return std::unexpected(last_os_cause());
   return Path(std::wstring(buffer, length));
 }
 

@@ -18,8 +18,8 @@ namespace ks {
 [[nodiscard]] std::expected<Path, SystemCause> running_executable_path();
 
 // The user's temporary folder (GetTempPath2W where the system has it, else
-// GetTempPathW); error: the system error text.
-[[nodiscard]] std::expected<Path, std::string> temporary_folder();
+// GetTempPathW); error: the system's cause.
+[[nodiscard]] std::expected<Path, SystemCause> temporary_folder();
 
 // The system folder ("C:\\Windows\\System32"): the only place programs and
 // libraries of the system are taken from. Error: the system error text.

@@ -175,10 +175,18 @@ TEST_F(SilentRuns, UninstallerWhoseCopyCannotBeMadeUninstallsItself) {
   ASSERT_EQ(setup({"/S"}).exit_code, 0u);
   ScratchDir scratch("ks-e2e");
   RunOptions no_temp;
-  for (const wchar_t* name : {L"TMP", L"TEMP"}) no_temp.env[name] = (scratch.path() / L"yok" / L"yok").native();
-  const Process run = test::run(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}, no_temp);
+  const fs::path temp = scratch.path() / L"yok" / L"yok";
+  for (const wchar_t* name : {L"TMP", L"TEMP"}) no_temp.env[name] = temp.native();
+  const fs::path log = scratch.path() / L"kurulum.log";
+  const Process run = test::run(uninstaller_path(default_dir), {"/UNINSTALL", "/S", "/LOG=" + display(log)}, no_temp);
   ASSERT_TRUE(run.finished);  // no box with "/S"
   EXPECT_EQ(run.exit_code, 0u);
+  // Why, in English: the copy it could not make, and the system's code.
+  const std::string text = read_text_file(log);
+  const std::string why =
+      "the temporary copy could not take over: could not copy the uninstaller to " + display(temp / L"korvena-stok-kaldir-");
+  EXPECT_NE(text.find(why), std::string::npos) << text;
+  EXPECT_NE(text.find(".exe: Windows error 3 (0x00000003)"), std::string::npos) << text;
   EXPECT_FALSE(fs::exists(app_in(default_dir)));
   EXPECT_FALSE(reg_key_exists(uninstall_key));
   EXPECT_FALSE(fs::exists(start_menu_lnk));

@@ -1,6 +1,7 @@
 // The window road of the real setup, on a machine where the runtime is registered but cannot be
 // started (Wine has none): no window ever shows, standard error gets the
-// diagnostic line, and the status is 101.
+// diagnostic line in the user's language (English here), the log its English
+// line, and the status is 101.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -56,14 +57,17 @@ class BrokenRuntime : public testing::Test {
     test::RunOptions options;
     options.capture = true;
     options.timeout = 60s;
-    test::Process process = test::run(test::demo_setup_exe(), {}, options);
+    test::Process process = test::run(test::demo_setup_exe(), {"/LOG=" + display(log_)}, options);
     done = true;
     watcher.join();
     window_shown = seen;
     return process;
   }
 
+  std::string read_log() const { return test::read_text_file(log_); }
+
   test::ScratchDir scratch_{"ks-broken-runtime"};
+  const std::filesystem::path log_ = scratch_.path() / L"kurulum.log";
 };
 
 TEST_F(BrokenRuntime, UnregisteredFolderEndsWith101AndTheDiagnostic) {
@@ -72,8 +76,13 @@ TEST_F(BrokenRuntime, UnregisteredFolderEndsWith101AndTheDiagnostic) {
   ASSERT_TRUE(process.finished);
   EXPECT_EQ(process.exit_code, 101u);
   EXPECT_FALSE(shown);
-  EXPECT_EQ(process.err, "kurulum penceresi açılamadı: Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil\n");
+  EXPECT_EQ(process.err,
+            "the setup window could not be opened: The Microsoft Edge WebView2 runtime's folder is not registered\n");
   EXPECT_EQ(process.out, "");
+  const std::string log = read_log();
+  EXPECT_NE(log.find("failed: the setup window could not be opened: no WebView2 runtime folder is registered"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(BrokenRuntime, MissingDllEndsWith101NamingIt) {
@@ -84,11 +93,15 @@ TEST_F(BrokenRuntime, MissingDllEndsWith101NamingIt) {
   ASSERT_TRUE(process.finished);
   EXPECT_EQ(process.exit_code, 101u);
   EXPECT_FALSE(shown);
-  const std::string expected_start =
-      "kurulum penceresi açılamadı: " + display(join(folder, "EBWebView\\x64\\EmbeddedBrowserWebView.dll")) +
-      " yüklenemedi (";
-  EXPECT_EQ(process.err.rfind(expected_start, 0), 0u) << process.err;
+  const std::string dll = display(join(folder, "EBWebView\\x64\\EmbeddedBrowserWebView.dll"));
+  EXPECT_EQ(process.err.rfind("the setup window could not be opened: " + dll + " could not be loaded (", 0), 0u)
+      << process.err;
   EXPECT_TRUE(process.err.ends_with("(os error 126))\n")) << process.err;
+  const std::string log = read_log();
+  EXPECT_NE(log.find("failed: the setup window could not be opened: could not load the WebView2 runtime " + dll +
+                     ": Windows error 126 (0x0000007E)"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -160,9 +160,9 @@ TEST(TextTables, EveryLanguageHasEveryText) {
       EXPECT_EQ(fill_ins(words), fill_ins(turkish)) << words;
     }
   }
-  constexpr std::string_view NativeTexts::*kFields[] = {&NativeTexts::message_box_caption, &NativeTexts::runtime_missing,
-                                                         &NativeTexts::folder_dialog_title,
-                                                         &NativeTexts::folder_not_writable, &NativeTexts::window_stopped};
+  constexpr std::string_view NativeTexts::*kFields[] = {
+      &NativeTexts::message_box_caption, &NativeTexts::runtime_missing, &NativeTexts::folder_dialog_title,
+      &NativeTexts::folder_not_writable, &NativeTexts::window_stopped,  &NativeTexts::window_not_opened};
   for (std::size_t l = 0; l < kLanguageCount; ++l) {
     const auto language = static_cast<Language>(l);
     for (const auto field : kFields) EXPECT_FALSE((texts(language).*field).empty()) << kLanguageCodes[l];
@@ -182,6 +182,69 @@ TEST(TextTables, LanguageFromTheUsersInterfaceLanguage) {
   for (const auto& c : cases) EXPECT_EQ(language_for(c.langid), c.expected) << std::hex << c.langid;
   // 0x3FF is no language at all: whatever languages are added, it gets English.
   EXPECT_EQ(language_for(0x03FF), Language::english);
+}
+
+// The setup's own refusal as a cause: worded in the screen's language, English in the log.
+TEST(Failures, OwnRefusalAsACause) {
+  const std::string folder = "C:\\Kullanıcılar\\K\\AppData\\Roaming\\korvena-zari";
+  const std::string link = folder + "\\Belgeler";
+  const Failure left{Action::delete_data, folder, own_cause(Action::link_left, link)};
+  EXPECT_EQ(user_text(left),
+            "Veriler silinemedi (" + folder + "): " + link + " veri klasörünün dışını gösteren bir bağlantı; silinmedi.");
+  EXPECT_EQ(user_text(left, Language::english),
+            "Could not delete the data (" + folder + "): " + link + " leads outside the data folder; it was left.");
+  EXPECT_EQ(log_text(left),
+            "could not delete the data folder " + folder + ": a link that leads outside the folder is left: " + link);
+}
+
+// The uninstaller's copy and the window: Turkish as it always read, English
+// on an English screen, and an English log line naming the subject and the code.
+TEST(Failures, UninstallerCopyAndWindowFailures) {
+  const SystemCause denied{SystemCause::Kind::win32, 5, "Erişim engellendi.", "Access is denied."};
+  const SystemCause failed{SystemCause::Kind::hresult, 0x80004005, "Belirtilmemiş hata", "Unspecified error"};
+  const std::string copy = "C:\\Temp\\korvena-stok-kaldir-42.exe";
+  const std::string dll = "C:\\EdgeWebView\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+  const struct {
+    Failure failure;
+    std::string turkish, english, log;
+  } cases[] = {
+      {{Action::prepare_uninstaller, copy, denied},
+       "Kaldırıcı hazırlanamadı: Erişim engellendi. (os error 5)",
+       "The uninstaller could not be prepared: Access is denied. (os error 5)",
+       "could not copy the uninstaller to " + copy + ": Windows error 5 (0x00000005): Access is denied."},
+      {{Action::start_uninstaller, copy, denied},
+       "Kaldırıcı başlatılamadı: Erişim engellendi. (os error 5)",
+       "The uninstaller could not be started: Access is denied. (os error 5)",
+       "could not start the uninstaller's copy " + copy + ": Windows error 5 (0x00000005): Access is denied."},
+      {{Action::runtime_not_registered, ""},
+       "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil",
+       "The Microsoft Edge WebView2 runtime's folder is not registered",
+       "no WebView2 runtime folder is registered or installed"},
+      {{Action::not_a_runtime, dll, denied},
+       dll + " bir WebView2 çalışma ortamı değil (Erişim engellendi. (os error 5))",
+       dll + " is not a WebView2 runtime (Access is denied. (os error 5))",
+       "not a WebView2 runtime (no entry point): " + dll + ": Windows error 5 (0x00000005): Access is denied."},
+      {{Action::create_web_view, "", failed},
+       "WebView2 görünümü oluşturulamadı: Belirtilmemiş hata (0x80004005)",
+       "Could not create the WebView2 view: Unspecified error (0x80004005)",
+       "could not create the WebView2 controller or view: HRESULT 0x80004005: Unspecified error"},
+      {{Action::load_page, "12"},
+       "WebView2 sayfası yüklenemedi (hata durumu 12)",
+       "Could not load the WebView2 page (error status 12)",
+       "the page did not load, web error status 12"},
+      {{Action::page_not_ready, "60"},
+       "WebView2 sayfası 60 saniye içinde hazır olmadı",
+       "The WebView2 page was not ready within 60 seconds",
+       "the page was not ready within 60 seconds"},
+      {{Action::browser_ended, ""},
+       "WebView2 tarayıcı süreci sona erdi", "The WebView2 browser process ended", "the WebView2 browser process ended"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(user_text(c.failure), c.turkish);
+    EXPECT_EQ(user_text(c.failure, Language::english), c.english);
+    EXPECT_EQ(log_text(c.failure), c.log);
+  }
+  EXPECT_EQ(texts(Language::turkish).window_not_opened, "kurulum penceresi açılamadı: ");
 }
 
 // An English screen words a failure in English, with the system's English cause.

@@ -232,6 +232,13 @@ TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
       return message.ends_with(display(link) + " veri klasörünün dışını gösteren bir bağlantı; silinmedi.");
     };
     EXPECT_TRUE(names(file_link) || names(folder_link)) << message;
+    // The English page words the link itself in English too.
+    const std::string english = uninstall.value()["texts"]["en"].get<std::string>();
+    const auto names_in_english = [&](const std::filesystem::path& link) {
+      return english == "Could not delete the data (" + display(roaming) + "): " + display(link) +
+                            " leads outside the data folder; it was left.";
+    };
+    EXPECT_TRUE(names_in_english(file_link) || names_in_english(folder_link)) << english;
   }
   // The installation itself is gone either way.
   EXPECT_FALSE(std::filesystem::exists(dir_));

@@ -38,7 +38,7 @@ UINT primary_dpi() {
 std::unique_ptr<PageWindow> make_window(bool passive, PageWindow::BusyFlag busy = [] { return false; }) {
   auto window = PageWindow::create("KorvenaSetupWindow", "Korvena Dazed Setup", passive, Language::english, "Korvena Dazed",
                                    std::move(busy));
-  EXPECT_TRUE(window) << (window ? "" : window.error());
+  EXPECT_TRUE(window) << (window ? "" : log_text(window.error()));
   return window ? std::move(*window) : nullptr;
 }
 
@@ -172,7 +172,7 @@ class RuntimeLoader : public testing::Test {
 };
 
 TEST_F(RuntimeLoader, FindsTheRegisteredDllMachineWideFirst) {
-  EXPECT_EQ(webview2::find_runtime_dll().error(), "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil");
+  EXPECT_EQ(user_text(webview2::find_runtime_dll().error()), "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil");
 
   const auto user = join(scratch_.path(), "user\\120.0.2210.91");
   register_folder(HKEY_CURRENT_USER, user);
@@ -230,14 +230,22 @@ TEST_F(RuntimeLoader, AMissingOrBrokenDllIsAnErrorNamingIt) {
   ASSERT_TRUE(page);
   auto started = page->start_web_view(join(scratch_.path(), "profile"));
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().rfind(display(dll) + " yüklenemedi (", 0), 0u) << started.error();
-  EXPECT_TRUE(started.error().ends_with("(os error 126))")) << started.error();
+  const std::string turkish = user_text(started.error());
+  EXPECT_EQ(turkish.rfind(display(dll) + " yüklenemedi (", 0), 0u) << turkish;
+  EXPECT_TRUE(turkish.ends_with("(os error 126))")) << turkish;
+  // The same failure on an English screen and in the log.
+  const std::string english = user_text(started.error(), Language::english);
+  EXPECT_EQ(english.rfind(display(dll) + " could not be loaded (", 0), 0u) << english;
+  EXPECT_TRUE(english.ends_with("(os error 126))")) << english;
+  EXPECT_EQ(log_text(started.error()).rfind("could not load the WebView2 runtime " + display(dll) + ": Windows error 126", 0),
+            0u)
+      << log_text(started.error());
 
   std::filesystem::create_directories(dll.parent_path());
   test::write_text_file(dll, "not a library");
   started = page->start_web_view(join(scratch_.path(), "profile"));
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().rfind(display(dll) + " yüklenemedi (", 0), 0u) << started.error();
+  EXPECT_EQ(user_text(started.error()).rfind(display(dll) + " yüklenemedi (", 0), 0u) << user_text(started.error());
   EXPECT_FALSE(IsWindowVisible(page->handle()));
 }
 

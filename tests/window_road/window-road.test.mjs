@@ -449,8 +449,8 @@ test('at 144 DPI the window is 900 x 660 and centred, the page 600 x 440 at scal
   await leavesNothingBehind(m, session);
 });
 
-// A runtime that fails at one step: the host shows nothing, writes its diagnostic and ends with
-// 101; failures it may retry are retried.
+// A runtime that fails at one step: the host shows nothing, writes its diagnostic (in Turkish on
+// a Turkish system) and ends with 101; failures it may retry are retried.
 test('a runtime that fails at each step ends with 101 and the diagnostic; retried failures recover', { timeout: 600000 }, async (t) => {
   const m = await machine(t, 'faults');
   const E_FAIL = '0x80004005';
@@ -477,7 +477,7 @@ test('a runtime that fails at each step ends with 101 and the diagnostic; retrie
     { faults: null, port: '', text: 'WebView2 ortamı oluşturulamadı: ' },
   ];
   for (const c of cases) {
-    const env = { ...ENGLISH, KS_STANDIN_FAULTS: c.faults ?? '' };
+    const env = { ...TURKISH, KS_STANDIN_FAULTS: c.faults ?? '' };
     if (c.port !== undefined) env.KS_STANDIN_PORT = c.port;
     const run = m.start([], env);
     assert.equal(await run.status(), 101, `${c.faults}: ${run.stderr()}`);
@@ -501,27 +501,30 @@ test('a runtime that fails at each step ends with 101 and the diagnostic; retrie
   await session.window('close');
   assert.equal(await run.status(), 0);
 
-  // What the loader finds at the registered place: no library, a file that is not a runtime, no place.
+  // What the loader finds at the registered place: no library, a file that is not a runtime, no
+  // place; said in the user's language.
   const runtimePlace = `C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\${RUNTIME_VERSION}\\EBWebView\\x64\\EmbeddedBrowserWebView.dll`;
   const library = m.prefix.hostPath(runtimePlace);
   const broken = [
-    { prepare: () => rmSync(library), text: `${runtimePlace} yüklenemedi (` },
-    { prepare: () => copyFileSync(sampleApp, library), text: `${runtimePlace} bir WebView2 çalışma ortamı değil (` },
+    { prepare: () => rmSync(library), env: ENGLISH, text: `the setup window could not be opened: ${runtimePlace} could not be loaded (` },
+    { prepare: () => copyFileSync(sampleApp, library), env: TURKISH, text: `kurulum penceresi açılamadı: ${runtimePlace} bir WebView2 çalışma ortamı değil (` },
     {
       // Without its registration the runtime is still found where it is installed.
       prepare: () => m.prefix.importRegistry(`REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\ClientState\\${CLIENT}]\n`),
-      text: `${runtimePlace} bir WebView2 çalışma ortamı değil (`,
+      env: ENGLISH,
+      text: `the setup window could not be opened: ${runtimePlace} is not a WebView2 runtime (`,
     },
     {
       prepare: () => rmSync(m.prefix.hostPath(runtimePlace.replace(/\\EBWebView\\x64\\EmbeddedBrowserWebView\.dll$/, '')), { recursive: true }),
-      text: 'Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil',
+      env: TURKISH,
+      text: 'kurulum penceresi açılamadı: Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil',
     },
   ];
   for (const c of broken) {
     await c.prepare();
-    const failed = m.start();
+    const failed = m.start([], c.env);
     assert.equal(await failed.status(), 101, failed.stderr());
-    assert.ok(failed.stderr().startsWith(`kurulum penceresi açılamadı: ${c.text}`), failed.stderr());
+    assert.ok(failed.stderr().startsWith(c.text), failed.stderr());
   }
 });
 
@@ -543,19 +546,19 @@ test('a view that fails once is created again from a new environment; the window
 // which would otherwise stay hidden for ever, holding the single-instance lock.
 test('before ready: a page that never loads, a renderer that ends, a lost answer and a page never ready end the run with 101', { timeout: 600000 }, async (t) => {
   const cases = [
-    { faults: 'load=12', text: 'WebView2 sayfası yüklenemedi (hata durumu 12)' },
-    { faults: 'render_crash=1', text: 'WebView2 sayfasının süreci sona erdi' },
-    { faults: 'post=0x8007139F', text: 'WebView2 sayfasına ileti gönderilemedi: ' },
-    { faults: 'unresponsive=1', text: 'WebView2 sayfası 60 saniye içinde hazır olmadı' },
+    { faults: 'load=12', env: TURKISH, text: 'kurulum penceresi açılamadı: WebView2 sayfası yüklenemedi (hata durumu 12)' },
+    { faults: 'render_crash=1', env: TURKISH, text: 'kurulum penceresi açılamadı: WebView2 sayfasının süreci sona erdi' },
+    { faults: 'post=0x8007139F', env: ENGLISH, text: 'the setup window could not be opened: Could not send a message to the WebView2 page: ' },
+    { faults: 'unresponsive=1', env: ENGLISH, text: 'the setup window could not be opened: The WebView2 page was not ready within 60 seconds' },
   ];
   let m;
   for (const c of cases) {
     m = await machine(t, `before-ready-${c.faults.replace(/[^a-z]/g, '')}`);
-    const run = m.start([], { ...ENGLISH, KS_STANDIN_FAULTS: c.faults });
+    const run = m.start([], { ...c.env, KS_STANDIN_FAULTS: c.faults });
     const status = await run.status(150000).catch((err) => err.message);
     for (const s of driver.sessions) s.taken = true;
     assert.equal(status, 101, `${c.faults}: ${run.stderr()}`);
-    assert.ok(run.stderr().startsWith(`kurulum penceresi açılamadı: ${c.text}`), `${c.faults}: ${run.stderr()}`);
+    assert.ok(run.stderr().startsWith(c.text), `${c.faults}: ${run.stderr()}`);
   }
   // The lock went with the process: the next double-click opens the window.
   const again = m.start();

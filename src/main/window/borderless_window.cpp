@@ -47,7 +47,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-std::expected<void, std::string> register_window_class(const std::wstring& class_name) {
+std::expected<void, SystemCause> register_window_class(const std::wstring& class_name) {
   const DWORD error = [&] {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
@@ -67,7 +67,7 @@ std::expected<void, std::string> register_window_class(const std::wstring& class
     DeleteObject(window_class.hbrBackground);
     return failure == ERROR_CLASS_ALREADY_EXISTS ? DWORD{0} : failure;
   }();
-  if (error) return std::unexpected(os_error_text(error));
+  if (error) return std::unexpected(os_cause(error));
   return {};
 }
 
@@ -84,7 +84,7 @@ UINT dpi_of(HMONITOR monitor) {
 
 SIZE logical_client_size(bool passive) { return passive ? SIZE{440, 172} : SIZE{600, 440}; }
 
-std::expected<HWND, std::string> create_borderless_window(std::string_view class_name, std::string_view title,
+std::expected<HWND, SystemCause> create_borderless_window(std::string_view class_name, std::string_view title,
                                                          SIZE logical, MessageHook* hook) {
   const std::wstring wide_class = to_wide(class_name);
   if (auto registered = register_window_class(wide_class); !registered) return std::unexpected(registered.error());
@@ -105,7 +105,7 @@ std::expected<HWND, std::string> create_borderless_window(std::string_view class
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
   const HWND window = CreateWindowExW(0, wide_class.c_str(), to_wide(title).c_str(), kStyle, left, top, width, height, nullptr,
                                       nullptr, GetModuleHandleW(nullptr), hook);
-  if (!window) return std::unexpected(last_os_error_text());
+  if (!window) return std::unexpected(last_os_cause());
 
   // The shadow is a nicety: a system without the library still gets a window.
   static const auto extend_frame = system_function_as<decltype(&DwmExtendFrameIntoClientArea)>(

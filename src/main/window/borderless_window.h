@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
+
 namespace ks {
 
 // Messages the frame leaves to its owner; nothing means "not handled here".
@@ -19,8 +21,8 @@ SIZE logical_client_size(bool passive);
 
 // Creates the window of class `class_name` hidden, centred on the primary
 // monitor, at `logical` size scaled to that monitor's DPI. `hook` must outlive
-// the window. Error: the system error text.
-[[nodiscard]] std::expected<HWND, std::string> create_borderless_window(std::string_view class_name, std::string_view title,
+// the window. Error: the system's cause.
+[[nodiscard]] std::expected<HWND, SystemCause> create_borderless_window(std::string_view class_name, std::string_view title,
                                                                         SIZE logical, MessageHook* hook);
 
 // The page's own background colour, #09090B.

@@ -4,6 +4,7 @@
 #include "core/texts.h"
 #include "core/wide.h"
 #include "main/window/page_window_queue.h"
+#include "sys/setup_log.h"
 #include "sys/shell.h"
 
 // The window's life: created hidden, shown at `ready`, closed through the
@@ -27,16 +28,16 @@ PageWindow::~PageWindow() {
   if (!destroyed_) DestroyWindow(window_);
 }
 
-std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(std::string_view window_class,
-                                                                          std::string_view title, bool passive,
-                                                                          Language lang, std::string_view box_caption,
-                                                                          BusyFlag busy) {
+std::expected<std::unique_ptr<PageWindow>, Failure> PageWindow::create(std::string_view window_class,
+                                                                      std::string_view title, bool passive,
+                                                                      Language lang, std::string_view box_caption,
+                                                                      BusyFlag busy) {
   std::unique_ptr<PageWindow> page(new PageWindow(lang, box_caption, std::move(busy)));
   page->hook_ = [raw = page.get()](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
     return raw->on_message(message, wparam, lparam);
   };
   auto window = create_borderless_window(window_class, title, logical_client_size(passive), &page->hook_);
-  if (!window) return std::unexpected(window.error());
+  if (!window) return std::unexpected(Failure{Action::create_window, std::string(window_class), window.error()});
   page->window_ = *window;
   return page;
 }
@@ -75,17 +76,18 @@ void PageWindow::exit(int status) { PostMessageW(window_, kExit, static_cast<WPA
 
 void PageWindow::open_address(std::string url) { post_text(window_, kOpenAddress, std::move(url)); }
 
-void PageWindow::fail(std::string text) { post_text(window_, kFailure, std::move(text)); }
+void PageWindow::fail(Failure failure) { post_owned(window_, kFailure, std::move(failure)); }
 
-void PageWindow::lose_page(std::string text) {
+void PageWindow::lose_page(Failure failure) {
   if (page_lost_ || destroyed_) return;
-  if (!ready_) return fail(std::move(text));
+  if (!ready_) return fail(std::move(failure));
   page_lost_ = true;
   // Told from the window's own queue: never a modal box inside a runtime handler.
-  post_text(window_, kPageLost, std::move(text));
+  post_owned(window_, kPageLost, std::move(failure));
 }
 
-void PageWindow::tell_page_lost() {
+void PageWindow::tell_page_lost(const Failure& failure) {
+  log_event("the page was lost after it was shown: ", log_text(failure));
   ShowWindow(window_, SW_HIDE);
   MessageBoxW(nullptr, to_wide(texts(lang_).window_stopped).c_str(), to_wide(box_caption_).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -148,13 +150,12 @@ std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARA
       if (auto started = start_web_view(user_data_folder_); !started) fail(started.error());
       return 0;
     case kPageLost:
-      take_text(lparam);
-      tell_page_lost();
+      tell_page_lost(take_owned<Failure>(lparam));
       return 0;
     case WM_TIMER:
       if (wparam != kReadyTimer) return std::nullopt;
       KillTimer(window_, kReadyTimer);
-      if (!ready_) fail(web_view_page_not_ready(std::to_string(kReadyLimitSeconds)));
+      if (!ready_) fail(Failure{Action::page_not_ready, std::to_string(kReadyLimitSeconds)});
       return 0;
     case WM_ACTIVATE:
       // Back into the view, not the window that holds it.
@@ -169,7 +170,7 @@ std::optional<LRESULT> PageWindow::on_message(UINT message, WPARAM wparam, LPARA
       DestroyWindow(window_);
       return 0;
     case kFailure:
-      failure_ = take_text(lparam);
+      failure_ = take_owned<Failure>(lparam);
       status_ = static_cast<int>(ExitStatus::window_failed);
       DestroyWindow(window_);
       return 0;

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/path.h"
-#include "core/texts.h"
 #include "main/backend/window_shell.h"
 #include "main/window/borderless_window.h"
 #include "main/window/webview2/webview2.h"
@@ -28,13 +28,13 @@ class PageWindow final : public WindowShell {
   using BusyFlag = std::function<bool()>;
 
   // Creates the window of class `window_class`, hidden, at the passive or the
-  // normal size. Error: the system error text. `lang` and `box_caption`: the
-  // language and caption of the message box that tells of a page lost after `ready`.
-  [[nodiscard]] static std::expected<std::unique_ptr<PageWindow>, std::string> create(std::string_view window_class,
-                                                                                      std::string_view title,
-                                                                                      bool passive, Language lang,
-                                                                                      std::string_view box_caption,
-                                                                                      BusyFlag busy);
+  // normal size. `lang` and `box_caption`: the language and caption of the
+  // message box that tells of a page lost after `ready`.
+  [[nodiscard]] static std::expected<std::unique_ptr<PageWindow>, Failure> create(std::string_view window_class,
+                                                                                  std::string_view title, bool passive,
+                                                                                  Language lang,
+                                                                                  std::string_view box_caption,
+                                                                                  BusyFlag busy);
   ~PageWindow() override;
   PageWindow(const PageWindow&) = delete;
   PageWindow& operator=(const PageWindow&) = delete;
@@ -44,14 +44,14 @@ class PageWindow final : public WindowShell {
   void on_request(RequestHandler handler) { on_request_ = std::move(handler); }
 
   // Starts the web view with the page. A failure found later ends the event
-  // loop with the status `window_failed` and its text; so does a page that is
+  // loop with the status `window_failed` and that failure; so does a page that is
   // not `ready` within kReadyLimitSeconds. A failed creation of the view is
   // tried again from a new environment a bounded number of times.
-  [[nodiscard]] std::expected<void, std::string> start_web_view(const Path& user_data_folder);
+  [[nodiscard]] std::expected<void, Failure> start_web_view(const Path& user_data_folder);
 
   struct Outcome {
     int status = 0;
-    std::optional<std::string> failure;  // why the web view could not be created or ended before `ready`
+    std::optional<Failure> failure;  // why the web view could not be created or ended before `ready`
     bool page_lost = false;              // the page or its browser ended after `ready`; the user was told
   };
   static constexpr int kReadyLimitSeconds = 60;
@@ -72,11 +72,11 @@ class PageWindow final : public WindowShell {
 
   // The window's life (page_window.cpp).
   std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM lparam);
-  void fail(std::string text);
+  void fail(Failure failure);
   // The page or its browser is gone: before `ready` the run ends with the
   // window failure; after it the user is told first. Once.
-  void lose_page(std::string text);
-  void tell_page_lost();
+  void lose_page(Failure failure);
+  void tell_page_lost(const Failure& failure);
   void follow_size(WPARAM kind);
   void show_web_view();
   void focus_web_view();
@@ -92,10 +92,9 @@ class PageWindow final : public WindowShell {
   // Keeps the view on the page: foreign navigations and new windows are refused.
   [[nodiscard]] HRESULT confine_to_page();
   [[nodiscard]] HRESULT serve_page();
-  using FailureText = std::string (*)(std::string_view error);
   // The checked call of every step that starts the web view: a failed step
-  // ends the window with `text` of its error. True when the step succeeded.
-  bool succeeded(HRESULT result, FailureText text);
+  // ends the window with the failure `action` and its result. True when the step succeeded.
+  bool succeeded(HRESULT result, Action action);
 
   // The page's messages (page_window_messages.cpp).
   void send_to_page(const std::string& json);
@@ -121,7 +120,7 @@ class PageWindow final : public WindowShell {
   // the process's end, after the data folder's removal was handed over.
   unique_handle browser_process_;
   int status_ = 0;
-  std::optional<std::string> failure_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace ks

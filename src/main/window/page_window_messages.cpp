@@ -2,7 +2,6 @@
 // and commands), and the answers and events that go back to it.
 #include <objbase.h>
 
-#include "core/texts.h"
 #include "core/wide.h"
 #include "main/window/page_server.h"
 #include "main/window/page_window.h"
@@ -18,7 +17,7 @@ void PageWindow::send_to_page(const std::string& json) {
   // answer would leave the page waiting: the run cannot go on silently.
   if (!web_view_ || page_lost_) return;
   if (const HRESULT posted = web_view_->PostWebMessageAsJson(to_wide(json).c_str()); FAILED(posted))
-    lose_page(web_view_message_not_sent(hresult_text(posted)));
+    lose_page(Failure{Action::send_to_page, {}, hresult_cause(posted)});
 }
 
 void PageWindow::on_web_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {

@@ -1,7 +1,6 @@
 // Creating the web view: the environment, the controller (tried again from a
 // new environment when it fails), the settings, the watchers of failures and
 // navigations, and the bridge before the page.
-#include "core/texts.h"
 #include "core/wide.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
@@ -31,13 +30,13 @@ HRESULT with_object(HRESULT result, const void* object) { return SUCCEEDED(resul
 
 }  // namespace
 
-bool PageWindow::succeeded(HRESULT result, FailureText text) {
+bool PageWindow::succeeded(HRESULT result, Action action) {
   if (SUCCEEDED(result)) return true;
-  fail(text(hresult_text(result)));
+  fail(Failure{action, {}, hresult_cause(result)});
   return false;
 }
 
-std::expected<void, std::string> PageWindow::start_web_view(const Path& user_data_folder) {
+std::expected<void, Failure> PageWindow::start_web_view(const Path& user_data_folder) {
   user_data_folder_ = user_data_folder;
   if (controller_attempts_ == 0) SetTimer(window_, kReadyTimer, kReadyLimitSeconds * 1000u, nullptr);
   // The runtime's place is found again each time: it may have been updated while the setup ran.
@@ -46,7 +45,7 @@ std::expected<void, std::string> PageWindow::start_web_view(const Path& user_dat
 }
 
 void PageWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
-  if (!succeeded(with_object(result, environment), web_view_environment_failed)) return;
+  if (!succeeded(with_object(result, environment), Action::create_web_view_environment)) return;
   environment_ = environment;  // borrowed: the ComPtr takes its own reference
   const auto handler = webview2::ControllerCompleted::make([this](HRESULT result, ICoreWebView2Controller* controller) {
     on_controller(result, controller);
@@ -64,14 +63,14 @@ void PageWindow::controller_failed(HRESULT result) {
   if (may_pass && !destroyed_ && IsWindow(window_) && controller_attempts_ < kControllerAttempts &&
       PostMessageW(window_, kRetryWebView, 0, 0))
     return;
-  fail(web_view_not_created(hresult_text(result)));
+  fail(Failure{Action::create_web_view, {}, hresult_cause(result)});
 }
 
 void PageWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (const HRESULT created = with_object(result, controller); FAILED(created)) return controller_failed(created);
   controller_ = controller;
   const HRESULT got = controller_->get_CoreWebView2(&web_view_);
-  if (!succeeded(with_object(got, web_view_.Get()), web_view_not_created)) return;
+  if (!succeeded(with_object(got, web_view_.Get()), Action::create_web_view)) return;
   // Its files in the user data folder are let go only once it has ended.
   if (UINT32 id = 0; SUCCEEDED(web_view_->get_BrowserProcessId(&id)) && id)
     browser_process_.reset(OpenProcess(SYNCHRONIZE, FALSE, id));
@@ -94,19 +93,19 @@ void PageWindow::configure_web_view() {
     settings->put_IsZoomControlEnabled(FALSE);
   }
 
-  if (!succeeded(confine_to_page(), web_view_page_not_connected)) return;
-  if (!succeeded(watch_failures(), web_view_page_not_connected)) return;
-  if (!succeeded(serve_page(), web_view_page_not_connected)) return;
+  if (!succeeded(confine_to_page(), Action::connect_page)) return;
+  if (!succeeded(watch_failures(), Action::connect_page)) return;
+  if (!succeeded(serve_page(), Action::connect_page)) return;
 
   // The bridge must be in place before the page's own script runs, so the page
   // is loaded only once the runtime has taken the script.
   const auto added = webview2::ScriptAdded::make([this](HRESULT result, LPCWSTR) {
-    if (succeeded(result, web_view_bridge_not_added))
-      succeeded(web_view_->Navigate(to_wide(kStartPage).c_str()), web_view_page_not_opened);
+    if (succeeded(result, Action::add_bridge))
+      succeeded(web_view_->Navigate(to_wide(kStartPage).c_str()), Action::open_page);
     return S_OK;
   });
   succeeded(web_view_->AddScriptToExecuteOnDocumentCreated(to_wide(embedded_bridge_script()).c_str(), added.Get()),
-            web_view_bridge_not_added);
+            Action::add_bridge);
 }
 
 HRESULT PageWindow::serve_page() {
@@ -135,8 +134,9 @@ HRESULT PageWindow::watch_failures() {
   const auto failed = webview2::ProcessFailed::make([this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) lose_page(web_view_browser_ended());
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) lose_page(web_view_page_ended());
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) lose_page(Failure{Action::browser_ended, {}});
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+      lose_page(Failure{Action::page_process_ended, {}});
     return S_OK;
   });
   EventRegistrationToken token;
@@ -150,7 +150,7 @@ HRESULT PageWindow::watch_failures() {
         if (!start_navigation_ || FAILED(args->get_NavigationId(&id)) || id != *start_navigation_) return S_OK;
         if (SUCCEEDED(args->get_IsSuccess(&success)) && success) return S_OK;
         args->get_WebErrorStatus(&status);
-        lose_page(web_view_page_not_loaded(std::to_string(status)));
+        lose_page(Failure{Action::load_page, std::to_string(status)});
         return S_OK;
       });
   return web_view_->add_NavigationCompleted(completed.Get(), &token);

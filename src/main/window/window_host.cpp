@@ -25,16 +25,17 @@
 namespace ks {
 namespace {
 
-// A windowed program has no console; the text goes wherever standard error was sent.
-void write_window_failure(const std::string& error) {
-  const std::string line = window_not_opened(error) + "\n";
-  log_event("failed: ", window_not_opened(error));
+// A windowed program has no console; the text goes wherever standard error
+// was sent, in the user's language, and the log's line in English.
+void write_window_failure(const Failure& failure, Language lang) {
+  const std::string line = std::string(texts(lang).window_not_opened) + user_text(failure, lang) + "\n";
+  log_event("failed: ", texts(Language::english).window_not_opened, log_text(failure));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-[[noreturn]] void end_with_window_failure(const std::string& error) {
-  write_window_failure(error);
+[[noreturn]] void end_with_window_failure(const Failure& failure, Language lang) {
+  write_window_failure(failure, lang);
   log_event("exit status ", describe_exit_status(ExitStatus::window_failed));
   ExitProcess(static_cast<UINT>(ExitStatus::window_failed));
 }
@@ -58,7 +59,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   const ComApartment com;
 
   const auto temp = temporary_folder();
-  if (!temp) end_with_window_failure(temp.error());
+  if (!temp) end_with_window_failure(Failure{Action::find_temporary_folder, {}, temp.error()}, lang);
   const ProductNames names = setup_names(payload);
   const Path webview_data_dir = join(*temp, names.web_view_folder_prefix + std::to_string(GetCurrentProcessId()));
   SetupState state(switches, payload, lang, webview_data_dir);
@@ -69,7 +70,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
                          message_box_caption(names, lang), [&state] { return state.busy(); });
   if (!window) {
     exit_cleanup(state, names);
-    end_with_window_failure(window.error());
+    end_with_window_failure(window.error(), lang);
   }
   SystemFolderDialog folder_dialog;
   Dispatcher dispatcher(state, *backend, **window, folder_dialog);
@@ -77,7 +78,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
 
   if (auto started = (*window)->start_web_view(webview_data_dir); !started) {
     exit_cleanup(state, names);
-    end_with_window_failure(started.error());
+    end_with_window_failure(started.error(), lang);
   }
   const PageWindow::Outcome outcome = (*window)->run();
   // A job still running when the page was lost finishes first; then the view
@@ -86,7 +87,7 @@ void run_window(const Switches& switches, const std::optional<Payload>& payload,
   (*window)->close_web_view();
   exit_cleanup(state, names);
   int status = outcome.status;
-  if (outcome.failure) write_window_failure(*outcome.failure);
+  if (outcome.failure) write_window_failure(*outcome.failure, lang);
   // The run's status is its last job's, whichever way the window went: a
   // close button after a failed update does not make it a success.
   if (outcome.failure || outcome.page_lost || status == static_cast<int>(ExitStatus::ok))

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/texts.h"
 #include "core/wide.h"
 #include "main/window/webview2/handler.h"
 #include "main/window/webview2/runtime_places.h"
@@ -111,14 +110,13 @@ HRESULT start(const std::shared_ptr<EnvironmentRequest>& request) {
 
 }  // namespace
 
-std::expected<Path, std::string> find_runtime_dll() {
+std::expected<Path, Failure> find_runtime_dll() {
   std::vector<Path> candidates;
   for (const auto& place : client_state_keys())
     if (auto folder = registered_version_folder(place)) candidates.push_back(runtime_dll_in(*folder));
   for (const auto& application : application_folders())
     for (const auto& folder : installed_version_folders(application)) candidates.push_back(runtime_dll_in(folder));
-  if (candidates.empty())
-    return std::unexpected(runtime_folder_not_registered());
+  if (candidates.empty()) return std::unexpected(Failure{Action::runtime_not_registered, {}});
   // A stale registration must not hide a runtime that is there; with none
   // there, the first one is named in the error.
   for (const auto& dll : candidates)
@@ -126,21 +124,21 @@ std::expected<Path, std::string> find_runtime_dll() {
   return candidates.front();
 }
 
-std::expected<void, std::string> create_environment(const Path& user_data_folder, EnvironmentCreated created) {
+std::expected<void, Failure> create_environment(const Path& user_data_folder, EnvironmentCreated created) {
   auto dll_path = find_runtime_dll();
   if (!dll_path) return std::unexpected(dll_path.error());
   // Never freed: the runtime keeps threads inside it for the life of the process.
   // Its own folder for the libraries it needs, then the system folder; never ours.
   const HMODULE dll = LoadLibraryExW(dll_path->c_str(), nullptr,
                                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!dll) return std::unexpected(runtime_not_loaded(display(*dll_path), last_os_error_text()));
+  if (!dll) return std::unexpected(Failure{Action::load_runtime, display(*dll_path), last_os_cause()});
   const auto create = reinterpret_cast<CreateEnvironmentFunction>(
       reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
-  if (!create)
-    return std::unexpected(not_a_runtime(display(*dll_path), last_os_error_text()));
+  if (!create) return std::unexpected(Failure{Action::not_a_runtime, display(*dll_path), last_os_cause()});
 
   auto request = std::make_shared<EnvironmentRequest>(create, user_data_folder.native(), std::move(created));
-  if (const HRESULT result = start(request); FAILED(result)) return std::unexpected(web_view_environment_failed(hresult_text(result)));
+  if (const HRESULT result = start(request); FAILED(result))
+    return std::unexpected(Failure{Action::create_web_view_environment, {}, hresult_cause(result)});
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/path.h"
 #include "main/window/webview2/webview2.h"
 
@@ -14,7 +15,7 @@ namespace ks::webview2 {
 // the machine-wide registration, else the user's, else the newest version under
 // Program Files; the first of these whose DLL exists. Folders whose name is not
 // a usable four-part version are skipped.
-[[nodiscard]] std::expected<Path, std::string> find_runtime_dll();
+[[nodiscard]] std::expected<Path, Failure> find_runtime_dll();
 
 using EnvironmentCreated = std::function<void(HRESULT result, ICoreWebView2Environment* environment)>;
 
@@ -22,8 +23,8 @@ using EnvironmentCreated = std::function<void(HRESULT result, ICoreWebView2Envir
 // `created` receives the answer on this thread's message loop. The one retry
 // policy: a failure that may pass, whether of the start itself or reported in
 // its answer, is tried again, up to three attempts in all; `created` then
-// has the last answer. Error: the text of a start that failed at once.
-[[nodiscard]] std::expected<void, std::string> create_environment(const Path& user_data_folder,
-                                                                  EnvironmentCreated created);
+// has the last answer. Error: why no runtime could be asked, or a start that failed at once.
+[[nodiscard]] std::expected<void, Failure> create_environment(const Path& user_data_folder,
+                                                              EnvironmentCreated created);
 
 }  // namespace ks::webview2
