@@ -6,6 +6,7 @@
 // Each <file> is a path below <page folder> ("fonts/x.woff2") and is served as
 // "/" followed by that path; "icon.svg=/elsewhere/x.svg" serves a file from
 // elsewhere under that path (a vendor's icon).
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,7 +19,6 @@ namespace {
 using ks_tools::byte_array;
 using ks_tools::read_file;
 
-
 // A C++ string literal that holds exactly `text`, whatever bytes it contains.
 std::string literal(const std::string& text) {
   std::string out = "std::string_view(\"";
@@ -28,6 +28,26 @@ std::string literal(const std::string& text) {
     out += escaped;
   }
   out += "\", " + std::to_string(text.size()) + ")";
+  return out;
+}
+
+// The bridge script without its comment lines and indentation: it is kept in
+// the image as text, and the page needs neither. Only when no template text
+// runs over a line (an odd number of backticks on a line), where both would
+// be part of the text.
+std::string script_for_image(const std::string& script) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < script.size()) {
+    std::size_t end = script.find('\n', at);
+    if (end == std::string::npos) end = script.size();
+    const std::string line = script.substr(at, end - at);
+    at = end + 1;
+    if (std::count(line.begin(), line.end(), '`') % 2 != 0) return script;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 2, "//") == 0) continue;
+    out += line.substr(first) + "\n";
+  }
   return out;
 }
 
@@ -45,7 +65,7 @@ int main(int argc, char** argv) try {
   }
   const std::string output = argv[1];
   const std::string csp = trim_line_end(read_file(argv[2]));
-  const std::string bridge = read_file(argv[3]);
+  const std::string bridge = script_for_image(read_file(argv[3]));
   const std::string root = argv[4];
 
   std::string source =
