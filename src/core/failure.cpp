@@ -139,6 +139,7 @@ std::string log_text(const Failure& failure) {
     case Action::page_not_ready:
       return join_log_parts({"the page was not ready within ", failure.subject, " seconds"});
     case Action::send_to_page: doing = "could not post a message to the page"; break;
+    case Action::create_log: doing = "could not create the log file "; break;
     case Action::count_: break;
   }
   if (failure.cause.kind == SystemCause::Kind::none && failure.cause.message.empty())

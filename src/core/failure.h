@@ -88,6 +88,7 @@ enum class Action : std::uint8_t {
   load_page,               // `subject` the runtime's web error status
   page_not_ready,          // `subject` the seconds waited
   send_to_page,
+  create_log,              // the log the command line asked for; `subject` its file (may be empty)
   count_
 };
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::count_);

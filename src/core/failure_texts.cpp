@@ -60,6 +60,7 @@ constexpr Table kTurkish{
     "WebView2 sayfası yüklenemedi (hata durumu {subject})",
     "WebView2 sayfası {subject} saniye içinde hazır olmadı",
     "WebView2 sayfasına ileti gönderilemedi: {error}",
+    "Günlük dosyası oluşturulamadı: {subject} ({error}). Kurulum günlüksüz devam ediyor.",
 };
 
 constexpr Table kEnglish{
@@ -111,6 +112,7 @@ constexpr Table kEnglish{
     "Could not load the WebView2 page (error status {subject})",
     "The WebView2 page was not ready within {subject} seconds",
     "Could not send a message to the WebView2 page: {error}",
+    "The log file could not be created: {subject} ({error}). Setup goes on without a log.",
 };
 
 constexpr ByLanguage<const Table*> kTables{&kTurkish, &kEnglish};

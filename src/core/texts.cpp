@@ -96,10 +96,4 @@ std::string setup_title(Language language, std::string_view product_name) {
   return concat({product_name, kTitleSuffix[index_of(language)]});
 }
 
-std::string log_not_created(Language language, std::string_view file, std::string_view reason) {
-  if (language == Language::turkish)
-    return concat({"Günlük dosyası oluşturulamadı: ", file, " (", reason, "). Kurulum günlüksüz devam ediyor."});
-  return concat({"The log file could not be created: ", file, " (", reason, "). Setup goes on without a log."});
-}
-
 }  // namespace ks

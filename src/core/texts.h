@@ -29,7 +29,4 @@ struct NativeTexts {
 // "Korvena Reza Zavivedi", "Korvena Dazed Setup".
 [[nodiscard]] std::string setup_title(Language language, std::string_view product_name);
 
-// The log the command line asked for: `reason` is a system error text.
-[[nodiscard]] std::string log_not_created(Language language, std::string_view file, std::string_view reason);
-
 }  // namespace ks

@@ -107,7 +107,7 @@ bool start_run_log(Switches& switches, const std::optional<Payload>& payload, La
     if (!switches.silent) {
       const std::string shown = file ? display(*file) : std::string();
       const std::string_view caption = message_box_caption(setup_names(payload), lang);
-      show_error_box(caption, log_not_created(lang, shown, shown_text(opened.error())));
+      show_error_box(caption, user_text(Failure{Action::create_log, shown, opened.error()}, lang));
     }
     return false;
   }

@@ -238,6 +238,11 @@ TEST(Failures, UninstallerCopyAndWindowFailures) {
        "the page was not ready within 60 seconds"},
       {{Action::browser_ended, ""},
        "WebView2 tarayıcı süreci sona erdi", "The WebView2 browser process ended", "the WebView2 browser process ended"},
+      // The box of a window run whose log cannot be made: the system's words in the box's language.
+      {{Action::create_log, "C:\\Logs", denied},
+       "Günlük dosyası oluşturulamadı: C:\\Logs (Erişim engellendi. (os error 5)). Kurulum günlüksüz devam ediyor.",
+       "The log file could not be created: C:\\Logs (Access is denied. (os error 5)). Setup goes on without a log.",
+       "could not create the log file C:\\Logs: Windows error 5 (0x00000005): Access is denied."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(user_text(c.failure), c.turkish);
