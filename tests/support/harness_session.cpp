@@ -55,16 +55,26 @@ std::string id_key(const Json& id) { return id.dump(); }
 
 }  // namespace
 
+namespace {
+std::vector<std::u16string> units_of_all(const std::vector<std::string>& args) {
+  std::vector<std::u16string> wide;
+  for (const auto& a : args) wide.push_back(to_utf16(a));
+  return wide;
+}
+}  // namespace
+
 HarnessSession::HarnessSession(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                               const std::map<std::wstring, std::wstring>& env) {
+                               const std::map<std::wstring, std::wstring>& env)
+    : HarnessSession(exe, units_of_all(args), env, Units{}) {}
+
+HarnessSession::HarnessSession(const std::filesystem::path& exe, const std::vector<std::u16string>& wide,
+                               const std::map<std::wstring, std::wstring>& env, Units) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE child_in = nullptr, child_out = nullptr;
   if (!CreatePipe(&child_in, &input_, &inherit, 0) || !CreatePipe(&output_, &child_out, &inherit, 0)) return;
   SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
 
-  std::vector<std::u16string> wide;
-  for (const auto& a : args) wide.push_back(to_utf16(a));
   const std::wstring& exe_w = exe.native();
   const auto line16 = build_command_line(std::u16string(exe_w.begin(), exe_w.end()), wide);
   std::wstring line(line16.begin(), line16.end());

@@ -52,6 +52,10 @@ class HarnessSession {
  public:
   explicit HarnessSession(const std::filesystem::path& exe, const std::vector<std::string>& args = {},
                           const std::map<std::wstring, std::wstring>& env = {});
+  // Arguments as UTF-16 units, for names that no UTF-8 text can hold (an unpaired surrogate).
+  static HarnessSession with_units(const std::filesystem::path& exe, const std::vector<std::u16string>& args) {
+    return HarnessSession(exe, args, {}, Units{});
+  }
   ~HarnessSession();
   HarnessSession(const HarnessSession&) = delete;
   HarnessSession& operator=(const HarnessSession&) = delete;
@@ -73,6 +77,9 @@ class HarnessSession {
   std::optional<DWORD> wait_exit(std::chrono::milliseconds timeout = 60s);
 
  private:
+  struct Units {};
+  HarnessSession(const std::filesystem::path& exe, const std::vector<std::u16string>& args,
+                 const std::map<std::wstring, std::wstring>& env, Units);
   void read_output();
 
   HANDLE process_ = nullptr;

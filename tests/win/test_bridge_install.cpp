@@ -372,6 +372,24 @@ TEST_F(BridgeInstall, LaunchWithoutTheExecutableIsRefusedWithItsPath) {
   EXPECT_TRUE(session.call("ready").ok());
 }
 
+// The page holds folders only as text: the folder "/D=" proposed, named with an
+// unpaired surrogate, comes back from it in display form, and the install goes
+// to that very folder (or, where the file system refuses such names, Wine's,
+// nowhere), never to the folder that merely shows the same.
+TEST_F(BridgeInstall, ProposedFolderComesBackFromThePageAsItself) {
+  const std::wstring odd = join(scratch_.path(), "K").native() + L"\xD800z";
+  const std::filesystem::path look_alike = join(scratch_.path(), "K\uFFFDz");
+  auto session = HarnessSession::with_units(test::harness_exe(), {u"/D=" + units_of(odd)});
+  const Json record = session.call("setup_state").value();
+  ASSERT_EQ(record["dir"], display(look_alike));
+  const auto install = session.call("install", install_args(look_alike, false));
+  EXPECT_FALSE(std::filesystem::exists(look_alike));
+  if (install.answer.contains("ok")) {
+    EXPECT_TRUE(std::filesystem::exists(app_exe_path(kProduct, odd)));
+    EXPECT_EQ(uninstall_value(L"InstallLocation"), odd);
+  }
+}
+
 class RunningApp {
  public:
   RunningApp(const std::filesystem::path& exe, bool ignore_close = false)
