@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -120,10 +121,19 @@ TEST(PageServer, AnythingElseIsNotFound) {
   }
 }
 
+// Line for line the file's code, without its comment lines and indentation.
 TEST(PageServer, BridgeScriptIsTheFileInTheTree) {
   const std::string bridge = source_file("src/main/window/bridge.js");
   ASSERT_FALSE(bridge.empty());
-  EXPECT_TRUE(ks::embedded_bridge_script() == bridge);
+  std::string code;
+  std::istringstream lines(bridge);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 2, "//") == 0) continue;
+    code += line.substr(first) + "\n";
+  }
+  EXPECT_LT(code.size(), bridge.size());
+  EXPECT_EQ(std::string(ks::embedded_bridge_script()), code);
 }
 
 // The view stays on the page: a dropped file or link, a script or a link in a
