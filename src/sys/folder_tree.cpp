@@ -85,5 +85,4 @@ std::expected<void, SystemCause> remove_folder_tree(const Path& folder) {
   return removal.result();
 }
 
-
 }  // namespace ks
