@@ -50,22 +50,17 @@ ExitStatus show_help(const Switches& switches, const std::optional<Payload>& pay
 // would then install into an account no one signs in to and report success.
 // Refused before anything is done, and said wherever the starter can see it.
 bool refuse_service_account(const Switches& switches, const ProductNames& names, Language lang) {
-  const auto sid = process_user_sid();
-  if (!sid) {
-    // The system would not say: nothing suggests a service account, and a user must not be locked out.
-    log_event("the account's SID could not be read: ", log_text(sid.error()));
-    return false;
-  }
-  const Account account = account_of(*sid);
+  const std::string sid = process_user_sid();
+  const Account account = account_of(sid);
   if (runs_for_a_user(account)) return false;
-  const Failure refused{Action::service_account, std::string(account_name(account)) + " (" + *sid + ")"};
-  log_event("failed: ", log_text(refused));
+  const Failure refused{Action::service_account, std::string(account_name(account)) + " (" + sid + ")"};
   const std::string text = user_text(refused, lang);
+  log_event("failed: ", log_text(refused));
   log_event("failure text: ", text);
   const std::string line = text + "\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  if (!switches.silent) show_error_box(message_box_caption(names, lang), text);
+  if (!switches.silent && window_station_visible()) show_error_box(message_box_caption(names, lang), text);
   return true;
 }
 

@@ -177,8 +177,8 @@ TEST(OpenUrl, OnlyWebAddressesAreOpened) {
 // The token's user is the signed-in user, as the account database names it:
 // the setup decides on the account it really runs as, and a user is let through.
 TEST(ProcessAccount, TheTokensUserIsTheSignedInUser) {
-  const auto sid = process_user_sid();
-  ASSERT_TRUE(sid.has_value()) << log_text(sid.error());
+  const std::string sid = process_user_sid();
+  ASSERT_FALSE(sid.empty());
   wchar_t name[256];
   DWORD name_size = 256;
   ASSERT_TRUE(GetUserNameW(name, &name_size));
@@ -191,8 +191,8 @@ TEST(ProcessAccount, TheTokensUserIsTheSignedInUser) {
   wchar_t* text = nullptr;
   ASSERT_TRUE(ConvertSidToStringSidW(named, &text));
   const unique_localmem<wchar_t> owned{text};
-  EXPECT_EQ(*sid, from_wide(owned.get()));
-  EXPECT_EQ(account_of(*sid), Account::user) << *sid;
+  EXPECT_EQ(sid, from_wide(owned.get()));
+  EXPECT_EQ(account_of(sid), Account::user) << sid;
 }
 
 }  // namespace
