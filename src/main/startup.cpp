@@ -69,7 +69,6 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
     log_event("single-instance lock taken after waiting ", waited.count(), " ms for another setup");
   // Held until the process ends; the system releases it then.
   (void)lock->release();
-  if (switches.relaunched) release_relaunching_process(names);
   // One setup at a time from here: what earlier runs could not remove goes now.
   if (payload) remove_leftovers_of_earlier_runs(payload->product);
 
@@ -106,7 +105,12 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
-    if (relaunched) return log_exit_status(*relaunched);
+    if (relaunched) {
+      // A copy that failed said so itself (unless silent); one that vanished could not.
+      if (relaunched->vanished && !switches.silent)
+        show_error_box(message_box_caption(names, lang), user_text(*relaunched->vanished, lang));
+      return log_exit_status(relaunched->status);
+    }
     log_event("the temporary copy could not take over: ", log_text(relaunched.error()), "; uninstalling in place");
     // No copy could be made or started (a policy may block programs in the
     // temporary folder): rather than an installation no one can remove, this
@@ -117,10 +121,11 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   }
 
   const ExitStatus status = run_locked(switches, *payload, names, lang);
-  // The uninstaller's temporary copy goes on every way out: another setup
-  // running, a failed silent run, a missing runtime. The window road removes
-  // it in its own exit cleanup.
+  // The uninstaller's temporary copy reports and goes on every way out:
+  // another setup running, a failed silent run, a missing runtime. The window
+  // road does both in its own exit cleanup.
   if (switches.relaunched) {
+    report_to_relaunching_process(switches, *payload, status);
     if (auto copy = running_temporary_uninstaller_copy(names)) schedule_self_removal(std::nullopt, {*copy});
   }
   return log_exit_status(status);
