@@ -68,10 +68,10 @@ std::expected<CopyOutcome, Failure> start_copy(const Switches& switches, const P
   if (!events.done || !events.failed) return not_started(last_os_cause());
 
   // The folder's own units: its display form may name another folder, or none.
-  std::vector<std::u16string> args = {u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + units_of(install_dir)};
-  if (switches.silent) args.push_back(u"/S");
-  // The copy appends to the same log, which this process has made absolute.
-  if (switches.log_file) args.push_back(u"/LOG=" + units_of(*switches.log_file));
+  Switches given = switches;
+  given.uninstall = given.relaunched = true;
+  given.dir = install_dir;
+  const std::vector<std::u16string> args = continuation_arguments(given, Continuation::uninstaller_copy);
   // Started in the temporary folder: in the caller's folder (a double-click
   // in Explorer starts it in the install folder) the copy would keep that
   // folder from being removed.
