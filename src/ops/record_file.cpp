@@ -13,6 +13,7 @@
 namespace ks {
 
 std::optional<InstallRecord> read_record(const Path& file) {
+  if (!path_exists(file)) return std::nullopt;
   auto opened = open_file_with_retry(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!opened) return std::nullopt;
   std::string text;

@@ -141,11 +141,16 @@ std::expected<void, Failure> stage_tree(const Payload& payload, const TreePlaces
   const auto report = [&](std::uint64_t at) {
     progress("files", 0.04 + 0.82 * std::min(static_cast<double>(at) / divisor, 1.0));
   };
+  // Past the last file whose bytes must be decoded, nothing more is read.
+  std::uint64_t needed_end = 0;
+  for (std::size_t i = 0; i < payload.files.size(); ++i)
+    if (plan.write[i]) needed_end = std::max(needed_end, payload.files[i].at + payload.files[i].size);
   std::size_t written = 0, unchanged = 0;
+  std::uint64_t passed = 0;
   for (std::size_t i = 0; i < payload.files.size(); ++i) {
     const TreeFile& file = payload.files[i];
     const FilePlace& place = places.files[i];
-    const bool stored_here = file.at == reader.position() && !first_at.contains(file.at);
+    const bool stored_here = file.at >= reader.position() && !first_at.contains(file.at);
     if (stored_here && file.size != 0) first_at.emplace(file.at, i);
     std::expected<void, Failure> staged;
     if (!stored_here) {
@@ -156,10 +161,11 @@ std::expected<void, Failure> stage_tree(const Payload& payload, const TreePlaces
     } else if (plan.write[i]) {
       const std::uint64_t start = reader.position();
       staged = extract_file(reader, file, place.staged, [&](std::uint64_t bytes) { report(start + bytes); });
-    } else {
+    } else if (file.at + file.size <= needed_end) {
       staged = reader.skip(file.size);
     }
     if (!staged) return std::unexpected(std::move(staged.error()));
+    if (file.at + file.size > passed) report(passed = file.at + file.size);
     if (plan.write[i]) {
       ++written;
     } else {

@@ -38,7 +38,7 @@ std::expected<void, Failure> remove_recorded(const TreePlaces& places, const Ins
       continue;
     }
     if (auto gone = remove_with_retry(path); !gone) return std::unexpected(gone.error());
-    log_event("removed: ", path);
+    log_event("deleted ", path);
     ++removed;
   }
   for (auto folder = record.folders.rbegin(); folder != record.folders.rend(); ++folder) {

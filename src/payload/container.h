@@ -45,7 +45,7 @@ struct TreeFile {
 
 // What the setup itself writes into the install folder: a tree never holds these.
 inline constexpr std::string_view kUninstallerName = "uninstall.exe";
-inline constexpr std::string_view kRecordName = "installed-files.json";
+inline constexpr std::string_view kRecordName = "uninstall.json";
 // The suffixes of a file staged beside its target and of an old file set aside.
 inline constexpr std::string_view kStagedSuffix = ".yeni";
 inline constexpr std::string_view kAsideSuffix = ".eski";

@@ -15,7 +15,7 @@ const char* const kPackUsage = R"(usage: ks-pack --setup PREBUILT.exe --exe APP.
                       written: a name Windows cannot hold (CON, NUL.txt, a trailing dot or
                       space, < > : " | ? * or control characters), two names that differ
                       only in letter case, a link or junction, "uninstall.exe" or
-                      "installed-files.json" at the top or a name ending ".yeni" or ".eski"
+                      "uninstall.json" at the top or a name ending ".yeni" or ".eski"
                       (the setup's own), and a path too long to install anywhere under 260
                       characters. Identical files are stored once.
   --setup FILE        the prebuilt setup: the output is then a finished setup carrying the
