@@ -3,6 +3,7 @@
 // uninstalled down to the user's files, an update that meets a held DLL or is
 // killed halfway, a path too long, and a single executable to a tree and back.
 #include <fstream>
+#include <iostream>
 #include <map>
 
 #include "e2e_support.h"
@@ -138,8 +139,9 @@ TEST_F(TreeInstall, HeldLibraryFailsTheUpdateWithTheOldTreeWholeUntilItIsLetGo) 
     ASSERT_TRUE(wait_until([&] { return has_visible_window(GetProcessId(running.get())); }, 30s));
     const HeldFile held(dir / L"bin" / L"lib05.dll", 45000ms);
     app_env.timeout = 120s;
-    EXPECT_EQ(run(setup_variant("e2e-tree-2"), {"/S", "/UPDATE", "/R", "/ARGS", "yine"}, app_env).exit_code, 1u);
-    expect_exactly(1, "1");
+    EXPECT_EQ(run(setup_variant("e2e-tree-2"), {"/S", "/UPDATE", "/R", "/LOG=" + display(log), "/ARGS", "yine"}, app_env)
+                  .exit_code,
+              1u);
     EXPECT_EQ(reg_string(uninstall_key_path(tree_product), L"DisplayVersion"), L"1.0.0");
     EXPECT_EQ(WaitForSingleObject(running.get(), 0), WAIT_OBJECT_0);  // closed for the swap
     const auto started_again = [&] {
@@ -149,6 +151,8 @@ TEST_F(TreeInstall, HeldLibraryFailsTheUpdateWithTheOldTreeWholeUntilItIsLetGo) 
     EXPECT_TRUE(wait_until(started_again, 30s)) << read_text_file(starts);
     (void)close_running_app(dir / L"agac.exe", 5);
   }
+  expect_exactly(1, "1");  // once the holder has let go, its file can be read again
+  if (HasFailure()) std::cerr << read_text_file(log);
   ASSERT_EQ(tree_setup("2", {"/S"}).exit_code, 0u);
   expect_exactly(2, "2");
 }
@@ -188,56 +192,72 @@ TEST_F(TreeInstall, SingleExecutableReleaseBecomesATreeAndBack) {
 }
 
 
-// Starts the setup and kills it once its log has said `needle` `count` times
-// (a moment seen from outside, as a power cut or the task manager would cut it).
-void kill_when_logged(const fs::path& setup, const std::vector<std::string>& args, const fs::path& log,
-                      std::string_view needle, int count) {
+// Starts the setup and kills it from outside (as a power cut or the task
+// manager would) at a moment chosen by holding one file it must write or
+// rename: the setup waits for that file, and once its log says so it is cut
+// there. An empty `held` path kills it once the log says `needle`.
+bool kill_at(const fs::path& setup, const std::vector<std::string>& args, const fs::path& log, const fs::path& held,
+             const std::string& needle) {
   std::error_code ignored;
   fs::remove(log, ignored);
+  if (!held.empty() && !fs::exists(held)) write_text_file(held, "");  // a staged copy not written yet
+  std::optional<HeldFile> holder;
+  if (!held.empty()) holder.emplace(held, 60000ms);
+  const std::string said = held.empty() ? needle : display(held) + " failed: Windows error 32";
   const unique_handle process(start(setup, args));
-  ASSERT_TRUE(process);
-  const auto said = [&] {
+  const auto logged = [&] {
     std::ifstream in(log, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    int seen = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++seen;
-    return seen >= count;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}.find(said) !=
+           std::string::npos;
   };
+  bool killed = false;
   while (WaitForSingleObject(process.get(), 2) == WAIT_TIMEOUT)
-    if (said()) {
-      TerminateProcess(process.get(), 9);
+    if (logged()) {
+      killed = TerminateProcess(process.get(), 9);
       break;
     }
   WaitForSingleObject(process.get(), 20000);
+  return killed;
 }
 
 // Killed at a dozen moments of a first install and of an update: the next run
 // of the same setup, or the uninstaller, completes or reverses what was left.
 TEST_F(TreeInstall, KilledHalfwayTheNextRunCompletesOrReverses) {
-  struct Moment {
-    const char* needle;
-    int count;
-  };
   const fs::path first = setup_variant("e2e-tree-1"), next = setup_variant("e2e-tree-2");
-  const Moment first_install[] = {{"folder made: ", 3}, {"unpacked ", 2}, {"unpacked ", 120},
-                                  {"renamed ", 1},      {"renamed ", 150}, {"files in place", 1}};
-  for (const Moment& moment : first_install) {
-    SCOPED_TRACE(std::string("first install, ") + moment.needle + std::to_string(moment.count));
-    kill_when_logged(first, {"/S", "/D=" + display(dir), "/LOG=" + display(log)}, log, moment.needle, moment.count);
+  const fs::path uninstaller = dir / L"uninstall.exe";
+  const auto uninstall = [&] {
+    EXPECT_EQ(run(uninstaller, {"/UNINSTALL", "/S"}).exit_code, 0u);
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 20s)) << first_difference(listing(dir), {});
+  };
+  int killed = 0, chosen = 0;
+  // A first install: at its first file, half-way and late in its unpacking, and at the uninstaller.
+  for (const wchar_t* held : {L"agac.exe.yeni", L"empty.dat.yeni", L"taşınacak.txt.yeni", L"uninstall.exe.yeni"}) {
+    SCOPED_TRACE(display(fs::path(held)));
+    fs::create_directories(dir);
+    ++chosen;
+    const bool met = kill_at(first, {"/S", "/LOG=" + display(log), "/D=" + display(dir)}, log, dir / held, "");
+    EXPECT_TRUE(met) << read_text_file(log);
+    killed += met;
     install("1");
     expect_exactly(1, "1");
+    uninstall();
   }
-  const Moment update[] = {{"unpacked ", 1}, {"unpacked ", 4},   {"renamed ", 1},
-                           {"renamed ", 4},  {"uninstaller placed", 1}, {"registry value written", 1}};
+  // An update: while unpacking, at each stage of the swap, at the commit, and after it.
+  install("1");
+  const std::pair<const wchar_t*, const char*> moments[] = {
+      {L"bin\\lib05.dll.yeni", ""},  {L"uninstall.exe.yeni", ""},        {L"bin\\lib05.dll", ""},
+      {L"data\\d0\\s0\\f0.txt", ""}, {L"eklenti-eski\\f2.txt", ""},      {L"uninstall.exe", ""},
+      {L"uninstall.json.yeni", ""},  {L"", "registry value written: "},   {L"", "shortcut written: "}};
   bool by_uninstaller = false;
-  for (const Moment& moment : update) {
-    SCOPED_TRACE(std::string("update, ") + moment.needle + std::to_string(moment.count));
-    kill_when_logged(next, {"/S", "/LOG=" + display(log)}, log, moment.needle, moment.count);
+  for (const auto& [held, needle] : moments) {
+    SCOPED_TRACE(display(fs::path(held)) + needle);
+    chosen += *held != L'\0';
+    const bool met = kill_at(next, {"/S", "/LOG=" + display(log)}, log, *held ? dir / held : fs::path(), needle);
+    EXPECT_TRUE(met || !*held) << read_text_file(log);
+    killed += met;
     by_uninstaller = !by_uninstaller;
-    const fs::path uninstaller = dir / L"uninstall.exe";
     if (by_uninstaller && fs::exists(uninstaller)) {
-      EXPECT_EQ(run(uninstaller, {"/UNINSTALL", "/S"}).exit_code, 0u);
-      EXPECT_TRUE(wait_until([&] { return !fs::exists(dir); }, 20s)) << first_difference(listing(dir), {});
+      uninstall();
       install("1");
     } else {
       ASSERT_EQ(tree_setup("2", {"/S"}).exit_code, 0u);
@@ -246,6 +266,9 @@ TEST_F(TreeInstall, KilledHalfwayTheNextRunCompletesOrReverses) {
     }
     expect_exactly(1, "1");
   }
+  // Every moment chosen by a held file is met; the two read from the log may come too late.
+  EXPECT_GE(killed, chosen);
+  std::cout << killed << " of 13 moments met\n";
 }
 
 }  // namespace
