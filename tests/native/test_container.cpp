@@ -273,7 +273,10 @@ TEST(InstallRecord, ComesBackAsWrittenAndNamesNothingOutsideTheFolder) {
     outside.aside = {bad};
     EXPECT_FALSE(parse_record(record_text(outside))) << bad;
   }
-  EXPECT_FALSE(parse_record("{\"version\":\"1\",\"files\":[{\"path\":\"a\"}]"));
+  const std::string whole = record_text(record);
+  EXPECT_FALSE(parse_record(whole.substr(0, whole.size() - 4)));  // cut short: written whole or not at all
+  EXPECT_FALSE(parse_record(whole + "file\t1\tx\ta\n"));
+  EXPECT_FALSE(parse_record("{}"));
 }
 
 }  // namespace
