@@ -183,6 +183,7 @@ TEST_F(TreeInstall, FolderWhereTheLongestFileWouldReach260IsRefusedWithNothingWr
 TEST_F(TreeInstall, SingleExecutableReleaseBecomesATreeAndBack) {
   install("single");
   EXPECT_EQ(listing(dir).size(), 3u);  // the executable, the uninstaller and the record
+  fs::remove(dir / std::string(kRecordName));  // as the setups before records left it
   ASSERT_EQ(tree_setup("1", {"/S"}).exit_code, 0u);
   expect_exactly(1, "1");
   ASSERT_EQ(tree_setup("single", {"/S"}).exit_code, 0u);
