@@ -123,6 +123,7 @@ std::string log_text(const Failure& failure) {
     case Action::link_left: doing = "a link that leads outside the folder is left: "; break;
     case Action::prepare_uninstaller: doing = "could not copy the uninstaller to "; break;
     case Action::start_uninstaller: doing = "could not start the uninstaller's copy "; break;
+    case Action::uninstaller_copy_vanished: doing = "the uninstaller's copy ended without reporting its result: "; break;
     case Action::find_temporary_folder: doing = "could not find the temporary folder"; break;
     case Action::create_window: doing = "could not create the window of class "; break;
     case Action::runtime_not_registered: doing = "no WebView2 runtime folder is registered or installed"; break;

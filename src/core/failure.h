@@ -72,6 +72,7 @@ enum class Action : std::uint8_t {
   // The uninstaller's temporary copy, `subject`: could not be made, could not be started.
   prepare_uninstaller,
   start_uninstaller,
+  uninstaller_copy_vanished,  // the copy ended without reporting how the uninstall went
   // The window and the web-view runtime, ending the run before the page is ready.
   find_temporary_folder,   // (no subject)
   create_window,           // `subject` the window class

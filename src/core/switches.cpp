@@ -63,4 +63,39 @@ Switches parse_switches(std::span<const std::u16string> args) {
   return sw;
 }
 
+std::vector<std::u16string> continuation_arguments(const Switches& switches, Continuation to) {
+  // Which switch each process is given. The copy is told where the
+  // installation is and that it is the copy; what it is to do beyond the
+  // uninstall ("/P", "/UPDATE", "/R", "/NS", "/ARGS") is not its business.
+  struct Forwarded {
+    const char16_t* name;
+    bool Switches::*flag;
+    bool to_copy;
+  };
+  static constexpr Forwarded kFlags[] = {
+      {u"/UNINSTALL", &Switches::uninstall, true}, {u"/RELAUNCHED", &Switches::relaunched, true},
+      {u"/S", &Switches::silent, true},            {u"/P", &Switches::passive, false},
+      {u"/UPDATE", &Switches::update, false},      {u"/R", &Switches::restart, false},
+      {u"/NS", &Switches::no_shortcut, false},
+  };
+  const bool copy = to == Continuation::uninstaller_copy;
+  const auto units = [](const Path& path) { return std::u16string(path.native().begin(), path.native().end()); };
+  std::vector<std::u16string> args;
+  for (const Forwarded& row : kFlags) {
+    if (switches.*row.flag && (row.to_copy || !copy)) args.emplace_back(row.name);
+    // The folder right after the two that make the copy: one argument, unlike "/D=".
+    if (row.flag == &Switches::relaunched && switches.dir) args.push_back(u"/INSTDIR=" + units(*switches.dir));
+  }
+  // The same log: every process of the run appends to one file.
+  if (switches.log_file)
+    args.push_back(u"/LOG=" + units(*switches.log_file));
+  else if (switches.log)
+    args.emplace_back(u"/LOG");
+  if (!copy && !switches.app_args.empty()) {
+    args.emplace_back(u"/ARGS");
+    for (const std::string& arg : switches.app_args) args.push_back(to_utf16(arg));
+  }
+  return args;
+}
+
 }  // namespace ks

@@ -27,4 +27,15 @@ struct Switches {
 // `args` is the command line split by the system's rules, without the program name.
 Switches parse_switches(std::span<const std::u16string> args);
 
+// Another process that goes on with this run, and so the switches it is given.
+enum class Continuation : unsigned char {
+  same_run,          // the run started again outside a job: every switch
+  uninstaller_copy,  // the uninstaller's temporary copy: the uninstall, its folder, how to run and report
+};
+
+// The arguments that give that process its switches, as the command line
+// names them and in the order it reads them ("/ARGS" and what follows last);
+// the folder and the log file as their own units (full paths by then).
+std::vector<std::u16string> continuation_arguments(const Switches& switches, Continuation to);
+
 }  // namespace ks

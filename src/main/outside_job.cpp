@@ -10,24 +10,27 @@
 
 namespace ks {
 
-std::optional<ExitStatus> continue_outside_job(const Switches&, const ProductNames& names) {
+std::optional<ExitStatus> continue_outside_job(const Switches& switches, const ProductNames& names) {
   if (!in_job()) return std::nullopt;
   // Where the system reports them: kill on close 0x2000, breakaway 0x800, silent breakaway 0x1000.
   log_event("this setup runs in a job, limit flags ", LogPart::hex(job_limit_flags()));
   const auto exe = running_executable_path();
   if (!exe) return std::nullopt;
-  // The same command line in the same working folder: the same run, relative
-  // folders included. Suspended until it is known to be outside every job.
-  std::wstring line = GetCommandLineW();
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exe->c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB | CREATE_SUSPENDED,
-                      nullptr, nullptr, &startup, &info)) {
+  // The same switches, its folder and log already full paths, started in the
+  // temporary folder: never in the caller's folder. Suspended until it is
+  // known to be outside every job.
+  const auto temp = temporary_folder();
+  if (!temp) return std::nullopt;
+  ProcessLaunch launch{*exe, command_line_for(*exe, continuation_arguments(switches, Continuation::same_run)), *temp};
+  launch.std_streams = StdStreams::inherited;
+  launch.flags = CREATE_BREAKAWAY_FROM_JOB | CREATE_SUSPENDED;
+  auto started = start_process(launch);
+  if (!started) {
     log_event("the job does not let it leave: it will not close the application");
     return std::nullopt;
   }
-  const ProcessHandles continued = own_process(info);
+  const DWORD continued_pid = GetProcessId(started->process.get());
+  const ProcessHandles& continued = *started;
   BOOL still_in = TRUE;
   if (!IsProcessInJob(continued.process.get(), nullptr, &still_in) || still_in) {
     // An enclosing job kept it: no better off than this process.
@@ -35,9 +38,9 @@ std::optional<ExitStatus> continue_outside_job(const Switches&, const ProductNam
     log_event("a job around it does not let it leave: it will not close the application");
     return std::nullopt;
   }
-  const JobHandover handover(names.handover_event_prefix, info.dwProcessId);
+  const JobHandover handover(names.handover_event_prefix, continued_pid);
   ResumeThread(continued.thread.get());
-  log_event("the run goes on outside the job in process ", info.dwProcessId);
+  log_event("the run goes on outside the job in process ", continued_pid);
   return handover.wait(continued.process.get());
 }
 

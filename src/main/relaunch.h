@@ -1,8 +1,9 @@
 #pragma once
 // The installed uninstaller cannot delete itself: it hands the uninstall to a
-// copy of itself in the temporary folder.
+// copy of itself in the temporary folder and ends with the copy's result.
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "core/exit_status.h"
@@ -19,16 +20,27 @@ namespace ks {
 // it, so a run that a scanner slowed down still ends within it.
 inline constexpr std::chrono::seconds kSilentLockWait{120};
 
+// What the copy's run came to, as this process ends with it: `ok` only when
+// the copy reported its job done; `failed` when it reported a failure or
+// ended without reporting, which `vanished` then describes for the user.
+struct CopyOutcome {
+  ExitStatus status = ExitStatus::failed;
+  std::optional<Failure> vanished;
+};
+
 // Copies this executable to the temporary folder, starts the copy as the
 // uninstaller of the installation the command line or the machine names, and
-// returns once the copy holds the single-instance lock, so that a script's
-// next setup waits for it. Ends with the copy's status when the copy ends
-// first; with nothing installed, nothing is copied and the status is 0.
-// Error: why the copy could not be made or started.
-[[nodiscard]] std::expected<ExitStatus, Failure> relaunch_uninstaller(const Switches& switches,
-                                                                      const Product& product);
+// waits for the copy to report how the uninstall went, in a folder of its own
+// (never the install folder). With nothing installed, nothing is copied and
+// the status is 0. Error: why the copy could not be made or started.
+[[nodiscard]] std::expected<CopyOutcome, Failure> relaunch_uninstaller(const Switches& switches,
+                                                                       const Product& product);
 
-// In the copy, once it holds the lock: lets the process that started it end.
-void release_relaunching_process(const ProductNames& names);
+// In the copy, at the end of its run whichever road it took: tells the process
+// that started it the run's status and, once that process has ended and let go
+// of its own file, removes the installed uninstaller it ran from and the
+// install folder when nothing else is left in it. Does nothing in any other process.
+void report_to_relaunching_process(const Switches& switches, const std::optional<Payload>& payload,
+                                   ExitStatus status);
 
 }  // namespace ks

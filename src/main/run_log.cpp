@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "core/log_text.h"
-#include "core/path_key.h"
 #include "core/wide.h"
 #include "ops/locations.h"
 #include "payload/product_names.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
+#include "sys/path_identity.h"
 #include "sys/process.h"
 #include "sys/setup_log.h"
 #include "sys/shell.h"
@@ -66,10 +66,9 @@ bool takes_a_place_of_the_setup(const Path& log, const Switches& switches, const
     dir = resolved->dir;
   }
   if (!dir) return false;
-  const std::string key = path_key(log);
   for (const Path& place : {*dir, app_exe_path(product, *dir), temp_exe_path(product, *dir), uninstaller_path(*dir),
                             temp_uninstaller_path(*dir)})
-    if (path_key(place) == key) return true;
+    if (same_path(place, log)) return true;
   return false;
 }
 

@@ -9,14 +9,13 @@
 namespace ks {
 namespace {
 
-// A silent run closes the application without asking: nobody is there to ask.
-RunningAppPolicy silent_policy(const Switches& switches) { return {true, switches.update}; }
-
 // The failure is only logged: a silent run reports through its status alone.
 std::expected<void, Failure> silent_work(const Switches& switches, const Payload& payload, bool waited) {
   const Product& product = payload.product;
   if (switches.uninstall) {  // a silent uninstall never deletes the user's data
-    auto removed = run_uninstall_job(product, {switches.dir, false, silent_policy(switches)}, ignore_progress);
+    UninstallOptions options;
+    apply_switches(options, switches);
+    auto removed = run_uninstall_job(product, options, ignore_progress);
     if (!removed) return std::unexpected(removed.error().failure);
     return {};
   }
@@ -39,8 +38,8 @@ std::expected<void, Failure> silent_work(const Switches& switches, const Payload
     log_event("another setup did this update: the same version and digest are installed and running; nothing to do");
     return {};
   }
-  InstallOptions options{resolved->dir, !switches.no_shortcut, true, silent_policy(switches)};
-  if (switches.restart) options.restart_after_failure = &switches.app_args;
+  InstallOptions options{resolved->dir};
+  apply_switches(options, switches);
   // An update keeps the user's choice: a deleted desktop shortcut stays deleted.
   if (resolved->installed) options.desktop = resolved->installed->desktop;
   auto installed = run_install_job(payload, options, ignore_progress);

@@ -64,7 +64,7 @@ bool refuse_service_account(const Switches& switches, const ProductNames& names,
   return true;
 }
 
-// The roads that hold the single-instance lock. Only the window road never returns.
+// The roads that hold the single-instance lock.
 ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& payload, const ProductNames& names,
                       Language lang) {
   // A silent run without payload has nothing to wait for.
@@ -89,14 +89,29 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
     log_event("single-instance lock taken after waiting ", waited.count(), " ms for another setup");
   // Held until the process ends; the system releases it then.
   (void)lock->release();
-  if (switches.relaunched) release_relaunching_process(names);
   // One setup at a time from here: what earlier runs could not remove goes now.
   if (payload) remove_leftovers_of_earlier_runs(payload->product);
 
   if (switches.silent) return run_silent(switches, payload, waited.count() >= 250);
 
   if (!webview2::check_runtime()) return webview2::prompt_missing_runtime(lang, message_box_caption(names, lang));
-  run_window(switches, payload, lang);
+  return run_window(switches, payload, lang);
+}
+
+// The closing steps of every road that did the run's work, written once: the
+// uninstaller's temporary copy reports the status to the uninstaller waiting
+// for it and goes after this process has ended (another setup running, a
+// failed silent run, a missing runtime, a window closed or failed), and an
+// uninstaller that did the uninstall in place goes with its folder once the
+// installation is gone.
+ExitStatus close_run(const Switches& switches, const std::optional<Payload>& payload, const ProductNames& names,
+                     ExitStatus status) {
+  if (switches.relaunched) {
+    report_to_relaunching_process(switches, payload, status);
+    if (auto copy = running_temporary_uninstaller_copy(names)) schedule_self_removal(std::nullopt, {*copy});
+  }
+  if (payload) remove_uninstaller_left_in_place(switches, payload->product);
+  return log_exit_status(status);
 }
 
 }  // namespace
@@ -128,24 +143,18 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
   if (*payload && switches.uninstall && !switches.relaunched) {
     // The installed uninstaller cannot delete itself: a temporary copy does the work.
     auto relaunched = relaunch_uninstaller(switches, (*payload)->product);
-    if (relaunched) return log_exit_status(*relaunched);
+    if (relaunched) {
+      // A copy that failed said so itself (unless silent); one that vanished could not.
+      if (relaunched->vanished && !switches.silent)
+        show_error_box(message_box_caption(names, lang), user_text(*relaunched->vanished, lang));
+      return log_exit_status(relaunched->status);
+    }
     log_event("the temporary copy could not take over: ", log_text(relaunched.error()), "; uninstalling in place");
     // No copy could be made or started (a policy may block programs in the
     // temporary folder): rather than an installation no one can remove, this
     // process uninstalls all but its own file.
-    const ExitStatus status = run_locked(switches, *payload, names, lang);
-    remove_uninstaller_left_in_place(switches, (*payload)->product);
-    return log_exit_status(status);
   }
-
-  const ExitStatus status = run_locked(switches, *payload, names, lang);
-  // The uninstaller's temporary copy goes on every way out: another setup
-  // running, a failed silent run, a missing runtime. The window road removes
-  // it in its own exit cleanup.
-  if (switches.relaunched) {
-    if (auto copy = running_temporary_uninstaller_copy(names)) schedule_self_removal(std::nullopt, {*copy});
-  }
-  return log_exit_status(status);
+  return close_run(switches, *payload, names, run_locked(switches, *payload, names, lang));
 }
 
 }  // namespace ks

@@ -37,15 +37,23 @@ std::expected<void, Failure> check_installed_exe(const Product& product, const P
   return {};
 }
 
-// A first install that fails leaves nothing: the install folder it made goes
-// again with all it put in it (nobody else's, as it did not exist). A folder
-// that was there before, the user's own or an installation being updated, is kept.
+// A first install that fails leaves nothing: the folders it made go again,
+// the whole chain from the first that was missing, with all it put in them
+// (nobody else's, as they did not exist). A folder that was there before, the
+// user's own or an installation being updated, is kept.
 struct NewFolder {
-  const Path* made;  // null: the folder was there before
+  std::optional<Path> made;  // the outermost folder this install makes; nothing: all were there
   ~NewFolder() {
     if (made) (void)remove_folder_tree(*made);
   }
 };
+
+std::optional<Path> outermost_missing(const Path& dir) {
+  std::optional<Path> missing;
+  for (Path folder = dir; folder.has_relative_path() && !path_exists(folder); folder = folder.parent_path())
+    missing = folder;
+  return missing;
+}
 
 struct ShortcutPaths {
   Path start_menu;
@@ -107,7 +115,7 @@ std::expected<void, Failure> perform_install(const Payload& payload, const Insta
   }
   // Read before the entry is rewritten with the new name.
   const auto previous_exe = previous_app_exe(product, dir);
-  NewFolder new_folder{path_exists(dir) ? nullptr : &dir};
+  NewFolder new_folder{outermost_missing(dir)};
   if (auto created = create_folder_chain(dir); !created)
     return std::unexpected(Failure{Action::create_folder, display(dir), created.error()});
   log_event("install folder ready: ", dir);
@@ -147,7 +155,7 @@ std::expected<void, Failure> perform_install(const Payload& payload, const Insta
   }
   if (!uninstaller_counted) installed_bytes += file_size_or_zero(places.uninstaller.target);
   if (auto written = write_uninstall_entry(product, dir, installed_bytes); !written) return written;
-  new_folder.made = nullptr;  // registered: from here on Windows' list removes it
+  new_folder.made.reset();  // registered: from here on Windows' list removes it
 
   if (shortcuts) {
     progress("shortcuts", 0.96);

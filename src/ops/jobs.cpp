@@ -31,13 +31,13 @@ std::vector<Path> application_exes(const Product& product, const Path& dir) {
   return exes;
 }
 
-// Closes the running copies of the application when the policy allows it;
-// nothing to do when none runs. `closed`: set once one was closed.
 // The install closes it between its unpacking (up to 0.86) and its swap
 // (0.9); the uninstall before anything else.
 constexpr double kClosingBeforeSwap = 0.87;
 constexpr double kClosingFirst = 0.01;
 
+// Closes the running copies of the application when the policy allows it;
+// nothing to do when none runs. `closed`: set once one was closed.
 JobResult close_if_running(const Product& product, const std::vector<Path>& exes, const RunningAppPolicy& policy,
                            const ProgressSink& progress, bool* closed = nullptr, double closing_value = kClosingFirst) {
   std::vector<Path> running;
@@ -119,7 +119,8 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
   // One that may not be closed refuses the run at once, before minutes of unpacking.
   if (!options.running_app.may_close)
     for (const Path& exe : exes)
-      if (!find_running_app(exe).empty()) return failed(close_if_running(payload.product, exes, options.running_app, progress).error());
+      if (!find_running_app(exe).empty())
+        return failed(close_if_running(payload.product, exes, options.running_app, progress).error());
 
   // Closed only once every new file is staged and verified: the application
   // is away for the swap alone.

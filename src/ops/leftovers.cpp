@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/path_key.h"
 #include "core/wide.h"
 #include "ops/locations.h"
 #include "payload/product_names.h"
@@ -15,6 +14,7 @@
 #include "sys/handle.h"
 #include "sys/process.h"
 #include "sys/self_removal.h"
+#include "sys/setup_log.h"
 
 namespace ks {
 namespace {
@@ -70,13 +70,33 @@ void remove_leftovers_of_earlier_runs(const Product& product) {
 void remove_uninstaller_left_in_place(const Switches& switches, const Product& product) {
   if (!switches.uninstall || switches.relaunched) return;
   const auto exe = running_executable_path();
-  if (!exe || file_name_key(to_utf16(display(exe->filename()))) != "uninstall.exe") return;
+  if (!exe || !same_name(exe->filename().native(), L"uninstall.exe")) return;
   const Path dir = exe->parent_path();
   // The installation is still there (the uninstall failed or was not done):
   // its uninstaller is needed for the next try.
   if (path_exists(app_exe_path(product, dir))) return;
   schedule_self_removal(is_shell_folder(dir) ? std::nullopt : std::optional<Path>(dir), {*exe},
                         FolderRemoval::only_if_empty);
+}
+
+void remove_uninstaller_after_its_run(const Path& dir, const Product& product) {
+  const Path uninstaller = uninstaller_path(dir);
+  const auto self = running_executable_path();
+  if (!self || !path_exists(uninstaller) || path_exists(app_exe_path(product, dir))) return;
+  if (const auto ours = uninstaller_is_ours_or_missing(dir, *self); !ours || !*ours) return;
+  if (auto removed = remove_with_retry(uninstaller); !removed) {
+    log_event("the uninstaller could not be deleted after its process ended: ", log_text(removed.error()));
+    return;
+  }
+  log_event("deleted ", uninstaller, " once the process running it had ended");
+  if (is_shell_folder(dir) || folder_is_empty(dir) != true) {
+    log_event("folder left: ", dir, " is a folder of the shell, holds other files or cannot be listed");
+    return;
+  }
+  if (auto removed = remove_empty_folder_with_retry(dir); !removed)
+    log_event("the install folder could not be removed: ", log_text(removed.error()));
+  else
+    log_event("folder removed: ", dir);
 }
 
 }  // namespace ks

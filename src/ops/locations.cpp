@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/path_key.h"
 #include "core/text.h"
 #include "core/texts.h"
 #include "core/wide.h"
@@ -64,7 +63,7 @@ bool is_plain_file_name_in(const Path& dir, std::string_view name) {
     if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) return false;
   const Path candidate = join(dir, name);
   const auto resolved = absolute_path(candidate);
-  return resolved && path_key(*resolved) == path_key(candidate);
+  return resolved && same_name(resolved->native(), candidate.native());
 }
 
 // A folder value without the white space and quotes around it, its units
@@ -86,8 +85,8 @@ std::optional<Path> registered_dir(HKEY uninstall_key) {
 std::optional<Path> previous_exe_in(const Product& product, HKEY uninstall_key, const Path& dir) {
   const auto name = read_string_value(uninstall_key, L"MainBinaryName");
   if (!name || !is_plain_file_name_in(dir, *name)) return std::nullopt;
-  const std::string key = file_name_key(to_utf16(*name));
-  if (key == file_name_key(to_utf16(product.exe)) || key == "uninstall.exe") return std::nullopt;
+  const std::wstring wide = to_wide(*name);
+  if (same_name(wide, to_wide(product.exe)) || same_name(wide, L"uninstall.exe")) return std::nullopt;
   return join(dir, *name);
 }
 
@@ -183,14 +182,17 @@ constexpr std::size_t kPathLimit = 260;
 
 }  // namespace
 
-bool same_folder(const Path& a, const Path& b) { return path_key(a) == path_key(b) || same_file(a, b); }
+bool same_folder(const Path& a, const Path& b) { return same_path(a, b); }
 
 bool is_shell_folder(const Path& dir) {
-  if (!dir.has_relative_path()) return true;  // a drive or share root
-  const std::string key = path_key(dir);
+  // Under whatever spelling: a prefix, a short name, a link to it.
+  const Path form = comparable_path(dir);
+  if (!form.has_relative_path()) return true;  // a drive or share root
   for (const Path& folder : shell_folders()) {
-    const std::string shell_key = path_key(folder);
-    if (shell_key == key || shell_key.starts_with(key + "\\")) return true;
+    if (is_within(folder, form)) return true;
+    // The same folder reached otherwise (another drive letter): what the system opens decides.
+    for (Path above = folder; above.has_relative_path(); above = above.parent_path())
+      if (same_file(above, form)) return true;
   }
   return false;
 }
@@ -222,7 +224,7 @@ std::optional<Path> uninstall_dir(const std::optional<Path>& dir_option, const P
                                   const Path& running_exe) {
   if (dir_option) return dir_option;
   const Path own = running_exe.parent_path();
-  if (file_name_key(to_utf16(display(running_exe.filename()))) == "uninstall.exe" &&
+  if (same_name(running_exe.filename().native(), L"uninstall.exe") &&
       is_file(app_exe_path(product, own)))
     return own;
   if (auto installed = read_installed(product)) return installed->dir;

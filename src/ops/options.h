@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/path.h"
+#include "core/switches.h"
 
 namespace ks {
 
@@ -31,5 +32,14 @@ struct UninstallOptions {
   bool remove_data = false;
   RunningAppPolicy running_app;
 };
+
+// What the command line says about a job, whichever road runs it: the
+// shortcut step, whether a running application may be closed without asking
+// (a silent run has nobody to ask; the install of an update started by the
+// application replaces what it was started from) and how long it gets, the restart after
+// a failed install, and the uninstall's folder. The rest (the folder and the
+// desktop of an install, the data of an uninstall) is the road's to choose.
+void apply_switches(InstallOptions& options, const Switches& switches);
+void apply_switches(UninstallOptions& options, const Switches& switches);
 
 }  // namespace ks

@@ -15,6 +15,7 @@
 #include "sys/files.h"
 #include "sys/folder_tree.h"
 #include "sys/registry.h"
+#include "sys/running_app.h"
 #include "sys/setup_log.h"
 
 namespace ks {
@@ -81,14 +82,18 @@ std::expected<void, Failure> remove_files(const Product& product, const Path& di
   // Leftovers of an interrupted install.
   DeleteFileW(temp_exe_path(product, dir).c_str());
   DeleteFileW(temp_uninstaller_path(dir).c_str());
-  // A running program cannot delete its own file: the installed uninstaller
-  // running itself leaves it (and so the folder) behind.
+  // A running program's file cannot be deleted: the installed uninstaller
+  // running itself leaves it (and so the folder) behind, and so does the
+  // uninstaller that handed this run to its copy and waits for its status;
+  // the copy removes it once that one has ended.
   const Path uninstaller = uninstaller_path(dir);
-  if (!same_file(setup_exe, uninstaller)) {
+  if (same_file(setup_exe, uninstaller)) {
+    log_event("uninstaller left: it is the running program itself: ", uninstaller);
+  } else if (!find_running_app(uninstaller).empty()) {
+    log_event("uninstaller left for now: a process runs it: ", uninstaller);
+  } else {
     if (auto removed = remove_with_retry(uninstaller); !removed) return std::unexpected(removed.error());
     log_event("deleted ", uninstaller);
-  } else {
-    log_event("uninstaller left: it is the running program itself: ", uninstaller);
   }
   return {};
 }

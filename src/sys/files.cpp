@@ -129,12 +129,6 @@ std::optional<bool> folder_is_empty(const Path& folder) {
   return true;
 }
 
-bool same_file(const Path& a, const Path& b) {
-  const auto first = final_path(a);
-  const auto second = final_path(b);
-  return first && second && *first == *second;
-}
-
 void clear_read_only(const Path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||

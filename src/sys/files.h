@@ -10,6 +10,7 @@
 #include "core/failure.h"
 #include "core/path.h"
 #include "sys/handle.h"
+#include "sys/path_identity.h"
 
 namespace ks {
 
@@ -44,9 +45,6 @@ void clear_read_only(const Path& path);
 // The path made absolute against the working folder, as the system would
 // resolve it; error: the system's cause.
 [[nodiscard]] std::expected<Path, SystemCause> absolute_path(const Path& path);
-
-// Whether both paths name the very same file (false when either cannot be resolved).
-[[nodiscard]] bool same_file(const Path& a, const Path& b);
 
 // How long every operation on the product's files waits while another program
 // holds the file (a sharing violation or access denied): a virus scanner may

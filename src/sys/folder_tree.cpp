@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "core/path_key.h"
 #include "core/wide.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
+#include "sys/path_identity.h"
 
 namespace ks {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // cannot remove, so that one stubborn entry does not leave the rest behind.
 class TreeRemoval {
  public:
-  explicit TreeRemoval(std::string root_key) : root_key_(std::move(root_key)) {}
+  explicit TreeRemoval(std::wstring root) : root_(std::move(root)) {}
 
   void remove_tree(const Path& folder) {
     remove_contents(folder);
@@ -34,10 +34,13 @@ class TreeRemoval {
     if (!first_error_) first_error_ = std::move(error);
   }
   // Under Wine a link looks like the file or folder it points to; where it
-  // leads tells it apart.
+  // leads tells it apart, its names compared as the file system compares them.
   bool leads_outside(const Path& path) const {
     const auto resolved = final_path(path);
-    return resolved && !path_key(*resolved).starts_with(root_key_ + "\\");
+    if (!resolved) return false;
+    const std::wstring_view text = resolved->native();
+    return text.size() <= root_.size() || text[root_.size()] != L'\\' ||
+           !same_name(text.substr(0, root_.size()), root_);
   }
 
   void remove_contents(const Path& folder) {
@@ -66,7 +69,7 @@ class TreeRemoval {
   // Not the system's failure but the removal's own refusal.
   static SystemCause link_left(const Path& path) { return own_cause(Action::link_left, display(path)); }
 
-  std::string root_key_;
+  std::wstring root_;  // the folder's final path
   std::optional<SystemCause> first_error_;
 };
 
@@ -80,7 +83,9 @@ std::expected<void, SystemCause> remove_folder_tree(const Path& folder) {
   }
   const auto root = final_path(folder);
   if (!root) return std::unexpected(last_os_cause());
-  TreeRemoval removal(path_key(*root));
+  std::wstring root_text = root->native();
+  while (!root_text.empty() && root_text.back() == L'\\') root_text.pop_back();
+  TreeRemoval removal(std::move(root_text));
   removal.remove_tree(folder);
   return removal.result();
 }

@@ -51,8 +51,7 @@ std::vector<std::uint32_t> find_running_app(const Path& exe) {
   const std::u16string exe_text = as_u16(exe.native());
   const auto name = last_component(exe_text);
   if (!name) return {};
-  const std::string name_key = file_name_key(*name);
-  const std::string exe_key = path_key(exe_text);
+  const std::wstring name_text(name->begin(), name->end());
 
   std::vector<std::uint32_t> pids;
   const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -62,12 +61,12 @@ std::vector<std::uint32_t> find_running_app(const Path& exe) {
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     // The cheap name test first: only same-named processes are opened.
     const std::wstring_view entry_name(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
-    if (file_name_key(as_u16(entry_name)) != name_key) continue;
+    if (!same_name(entry_name, name_text)) continue;
     const auto image = image_path(entry.th32ProcessID);
     if (!image) continue;
     // The same file may be reached under another name: an 8.3 short name,
     // another drive letter, a junction. What the system opens decides then.
-    if (path_key(as_u16(*image)) == exe_key || same_file(Path(*image), exe)) pids.push_back(entry.th32ProcessID);
+    if (same_path(Path(*image), exe)) pids.push_back(entry.th32ProcessID);
   }
   return pids;
 }

@@ -40,6 +40,17 @@ inline void end_sample_apps() {
   }
 }
 
+// A running process whose executable has this file name; empty when none runs.
+inline unique_handle open_process_named(std::wstring_view name, DWORD access) {
+  const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+    if (_wcsicmp(entry.szExeFile, std::wstring(name).c_str()) == 0)
+      return unique_handle(OpenProcess(access, FALSE, entry.th32ProcessID));
+  return {};
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   LoadedPayload sample{"sample.ksp"};

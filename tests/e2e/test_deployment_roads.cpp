@@ -7,6 +7,8 @@
 #include <knownfolders.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 
 namespace ks::test {
 namespace {
@@ -68,7 +70,7 @@ TEST_F(DeploymentRoads, SetupStartedAsUninstallCommandFromAnyFolder) {
 
   ASSERT_EQ(this->setup({"/S"}).exit_code, 0u);
   EXPECT_EQ(run(setup, {"/UNINSTALL", "/S"}, from_downloads).exit_code, 0u);
-  EXPECT_TRUE(wait_until([&] { return uninstalled(); }, 60s));
+  EXPECT_TRUE(uninstalled());  // the status is the uninstall's, given once it is done
   EXPECT_FALSE(fs::exists(start_menu_lnk));
   EXPECT_EQ(read_bytes(downloads.path() / L"uninstall.exe"), other);
   EXPECT_TRUE(fs::exists(setup));
@@ -116,24 +118,54 @@ TEST_F(DeploymentRoads, SilentRunWaitsForTheSetupHoldingTheLock) {
   EXPECT_TRUE(fully_installed());
 }
 
-// Folders the user already had: the shell's own, and another product's.
-TEST_F(DeploymentRoads, FoldersOfTheShellAreNeitherInstalledIntoNorRemoved) {
+// The shell's own folders under every spelling (a long-path or device prefix,
+// a drive root, forward slashes and a trailing dot, a short name, a link to one).
+TEST_F(DeploymentRoads, FoldersOfTheShellUnderAnySpellingAreNeitherInstalledIntoNorRemoved) {
   const fs::path documents = shell_folder(FOLDERID_Documents);
+  const fs::path desktop = shell_folder(FOLDERID_Desktop);
   fs::create_directories(documents);
-  ASSERT_TRUE(fs::is_empty(documents));
-  // Refused before anything is written.
-  EXPECT_EQ(setup({"/S", "/D=" + display(documents)}).exit_code, 1u);
-  EXPECT_TRUE(fs::is_empty(documents));
-  EXPECT_FALSE(reg_key_exists(uninstall_key));
-  EXPECT_FALSE(fs::exists(start_menu_lnk));
+  ASSERT_TRUE(fs::is_empty(documents));  // so that a removal of it would succeed
+  ScratchDir scratch("ks-links");
+  std::optional<HostLink> link;
+  if (host_links_available()) link.emplace(documents, scratch.path() / L"Belgelerim");
+  wchar_t short_name[MAX_PATH];
+  const DWORD short_length = GetShortPathNameW(documents.c_str(), short_name, MAX_PATH);
+  struct Spelling {
+    const char* what;
+    fs::path folder;
+    fs::path is;  // the folder it names
+  };
+  std::vector<Spelling> spellings = {
+      {"plain", documents, documents},
+      {"long-path prefix", L"\\\\?\\" + desktop.native(), desktop},
+      {"device prefix", L"\\\\.\\" + documents.native(), documents},
+      {"drive root with the long-path prefix", L"\\\\?\\C:\\", L"C:\\"},
+      {"forward slashes and a trailing dot", fs::path(documents).generic_wstring() + L".", documents},
+  };
+  if (short_length > 0 && short_length < MAX_PATH && documents.native() != short_name)
+    spellings.push_back({"short name", short_name, documents});
+  if (link) spellings.push_back({"symbolic link", scratch.path() / L"Belgelerim", documents});
+  if (spellings.size() < 7) std::cout << "[  NOTE    ] without a short name or a link: Wine gave none here\n";
 
   // An uninstall told to act there leaves the folder, and the registered
   // installation elsewhere keeps its entry and shortcuts.
   ASSERT_EQ(setup({"/S"}).exit_code, 0u);
-  EXPECT_EQ(setup({"/UNINSTALL", "/S", "/D=" + display(documents)}).exit_code, 0u);
-  Sleep(3000);
+  for (const auto& [what, folder, is] : spellings) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(setup({"/UNINSTALL", "/S", "/D=" + display(folder)}).exit_code, 0u);
+    EXPECT_TRUE(fs::is_directory(is));
+    EXPECT_TRUE(fully_installed());
+  }
+  // Refused as the install folder before anything is written.
+  for (const auto& [what, folder, is] : spellings) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(setup({"/S", "/D=" + display(folder)}).exit_code, 1u);
+    EXPECT_FALSE(fs::exists(app_in(is)));
+    EXPECT_FALSE(fs::exists(uninstaller_path(is)));
+    EXPECT_TRUE(registered_at(default_dir));
+  }
   EXPECT_TRUE(fs::is_directory(documents));
-  EXPECT_TRUE(fully_installed());
+  EXPECT_TRUE(fs::is_empty(documents));
 }
 
 // A shell folder the user deleted is made again, as the shell does, and the

@@ -185,6 +185,23 @@ TEST_F(HostileFolders, UninstallOfAFolderWithAnUnpairedSurrogateLeavesItsLookAli
   EXPECT_TRUE(fs::exists(start_menu_lnk));
 }
 
+// "İSTANBUL" and "i̇stanbul" (an "i" with a combining dot) are one name under
+// the full lower-case mapping, and two folders for the file system: the
+// uninstall of the missing one leaves the other's installation whole.
+TEST_F(HostileFolders, UninstallOfALookAlikeFolderLeavesTheInstallation) {
+  ScratchDir scratch("ks-e2e");
+  const fs::path installed = scratch.path() / L"\u0130STANBUL";
+  const fs::path look_alike = scratch.path() / L"i\u0307stanbul";
+  ASSERT_EQ(setup({"/S", "/D=" + display(installed)}).exit_code, 0u);
+  ASSERT_FALSE(fs::exists(look_alike));
+  EXPECT_EQ(setup({"/UNINSTALL", "/S", "/D=" + display(look_alike)}).exit_code, 0u);
+  EXPECT_EQ(read_bytes(app_in(installed)), read_bytes(sample_app()));
+  EXPECT_TRUE(fs::exists(uninstaller_path(installed)));
+  EXPECT_TRUE(registered_at(installed));
+  EXPECT_TRUE(fs::exists(start_menu_lnk));
+  EXPECT_TRUE(fs::exists(desktop_lnk));
+}
+
 TEST_F(HostileFolders, ReadOnlySetupLeavesAnUninstallerThatRemovesEverything) {
   ScratchDir attachment("ks-attachment");
   const fs::path setup = attachment.path() / L"korvena-setup.exe";
@@ -264,18 +281,17 @@ TEST_F(HostileFolders, UninstallerCopyStartsInTheTemporaryFolder) {
   unique_handle copy;
   ASSERT_TRUE(wait_until(
       [&] {
-        const unique_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        PROCESSENTRY32W entry{};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-          if (_wcsicmp(entry.szExeFile, copy_name.c_str()) == 0)
-            copy.reset(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
+        copy = open_process_named(copy_name, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
         return static_cast<bool>(copy);
       },
       30s));
   const auto folder = current_folder_of(copy.get());
   ASSERT_TRUE(folder);
   EXPECT_EQ(path_key(fs::path(*folder)), path_key(known_folder_temp()));
+  // The uninstaller waits for its copy's status there too, not in the folder that must go.
+  const unique_handle waiting(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetProcessId(first.get())));
+  ASSERT_TRUE(wait_until([&] { return path_key(fs::path(current_folder_of(waiting.get()).value_or(L""))) ==
+                                      path_key(known_folder_temp()); }, 10s));
   lock.reset();
   ASSERT_EQ(WaitForSingleObject(first.get(), 60000), WAIT_OBJECT_0);
   EXPECT_EQ(exit_code(first.get()), 0u);

@@ -104,6 +104,11 @@ TEST_F(SilentRuns, UninstallRunsFromATemporaryCopyAndKeepsTheData) {
   const fs::path copy = join(known_folder_temp(), "korvena-stok-kaldir-" +
                                                       std::to_string(GetProcessId(first.get())) + ".exe");
   EXPECT_TRUE(fs::exists(copy)) << display(copy);
+  // Status 0 is the uninstall's: done when it is given, all but the file the
+  // first process ran from and its folder, which the copy removes once it has ended.
+  EXPECT_FALSE(reg_key_exists(uninstall_key));
+  EXPECT_FALSE(fs::exists(app_in(default_dir)));
+  EXPECT_FALSE(fs::exists(start_menu_lnk));
 
   EXPECT_TRUE(wait_until([&] { return !fs::exists(default_dir) && !reg_key_exists(publisher_key); }, 60s));
   EXPECT_FALSE(fs::exists(start_menu_lnk));
@@ -115,6 +120,40 @@ TEST_F(SilentRuns, UninstallRunsFromATemporaryCopyAndKeepsTheData) {
   EXPECT_EQ(read_text_file(local / L"stok.db"), "veri");
   // The hidden interpreter deletes the copy a few seconds after it has ended.
   EXPECT_TRUE(wait_until([&] { return !fs::exists(copy); }, 60s)) << display(copy);
+}
+
+// The quiet uninstall command as deployment tools run it ends with the status
+// of the uninstall its copy performs: an application held past the wait for
+// held files is a failure, with the installation still in place.
+TEST_F(SilentRuns, QuietUninstallOfAHeldApplicationEndsWithItsCopysFailure) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  HeldFile held(app_in(default_dir), 45000ms);
+  const auto began = std::chrono::steady_clock::now();
+  const Process run = test::run(uninstaller_path(default_dir), {"/UNINSTALL", "/S"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, 1u);
+  EXPECT_GE(elapsed_since(began), kHeldFileWait);
+  EXPECT_LT(elapsed_since(began), kHeldFileWait + 8s);
+  EXPECT_TRUE(registered_at(default_dir));
+  EXPECT_TRUE(fs::exists(app_in(default_dir)));
+  EXPECT_TRUE(fs::exists(uninstaller_path(default_dir)));
+}
+
+// A copy that ends without reporting (killed, even with status 0) leaves the
+// uninstall unknown: the uninstaller that waits for it ends with 1.
+TEST_F(SilentRuns, QuietUninstallWhoseCopyDiesEndsWithAFailure) {
+  ASSERT_EQ(setup({"/S"}).exit_code, 0u);
+  HeldFile held(app_in(default_dir), 20000ms);  // keeps the copy at work
+  const unique_handle first(start(uninstaller_path(default_dir), {"/UNINSTALL", "/S"}));
+  const std::wstring copy_name = L"korvena-stok-kaldir-" + std::to_wstring(GetProcessId(first.get())) + L".exe";
+  unique_handle copy;
+  ASSERT_TRUE(wait_until([&] { return static_cast<bool>(copy = open_process_named(copy_name, PROCESS_TERMINATE)); },
+                         30s));
+  Sleep(1000);
+  ASSERT_TRUE(TerminateProcess(copy.get(), 0));
+  ASSERT_EQ(WaitForSingleObject(first.get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(exit_code(first.get()), 1u);
+  EXPECT_TRUE(registered_at(default_dir));
 }
 
 TEST_F(SilentRuns, FolderWithSpacesFromInstallToUninstall) {

@@ -113,5 +113,32 @@ TEST(Switches, HelpAndLogMatchLikeEveryOtherSwitch) {
   EXPECT_EQ(sw.dir, folder("C:\\A /LOG=C:\\x.log"));
 }
 
+// What another process of the run is given: the run started again reads back
+// every switch as this one was given; the uninstaller's copy only the
+// uninstall, its folder, silence and the log, in the order it reads them.
+TEST(Switches, ContinuationsCarryTheirSwitches) {
+  const std::u16string odd_folder = u"C:\\Apps\\K\xD800z dir\\";
+  const Switches run = parse({u"/S", u"/P", u"/UPDATE", u"/R", u"/NS", u"/LOG=C:\\Logs\\k.log",
+                              u"/INSTDIR=" + odd_folder, u"/ARGS", u"--x", u"/S", u"b c"});
+  const auto again = continuation_arguments(run, Continuation::same_run);
+  const Switches read = parse_switches(again);
+  EXPECT_TRUE(read.silent && read.passive && read.update && read.restart && read.no_shortcut && read.log);
+  EXPECT_FALSE(read.uninstall || read.relaunched);
+  EXPECT_EQ(read.dir, run.dir);
+  EXPECT_EQ(read.log_file, run.log_file);
+  EXPECT_EQ(read.app_args, run.app_args);
+
+  Switches uninstall = run;
+  uninstall.uninstall = uninstall.relaunched = true;
+  EXPECT_EQ(continuation_arguments(uninstall, Continuation::uninstaller_copy),
+            (std::vector<std::u16string>{u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + odd_folder, u"/S",
+                                         u"/LOG=C:\\Logs\\k.log"}));
+  Switches window = uninstall;
+  window.silent = false;
+  window.log_file.reset();
+  EXPECT_EQ(continuation_arguments(window, Continuation::uninstaller_copy),
+            (std::vector<std::u16string>{u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + odd_folder, u"/LOG"}));
+}
+
 }  // namespace
 }  // namespace ks

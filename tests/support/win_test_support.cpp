@@ -5,8 +5,11 @@
 #include <iterator>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "core/command_line.h"
 #include "core/wide.h"
+#include "machine_support.h"
 #include "sys/handle.h"
 
 namespace ks::test {
@@ -194,6 +197,59 @@ WorkingFolder::WorkingFolder(const std::filesystem::path& folder) {
 
 WorkingFolder::~WorkingFolder() {
   if (!saved_.empty()) SetCurrentDirectoryW(saved_.c_str());
+}
+
+// The host's own path of a file under Wine, for a host program to act on it.
+std::string unix_path_of(const std::filesystem::path& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!to_unix) return {};
+  char* unix_path = to_unix(path.c_str());
+  if (!unix_path) return {};
+  std::string text(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return text;
+}
+
+bool host_links_available() {
+  return GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name") != nullptr;
+}
+
+namespace {
+
+// Runs a program of the host, which Wine starts when given its path on the
+// host's drive; Wine splits its line at spaces alone, so no argument has one.
+void run_host(const wchar_t* program, const std::vector<std::string>& args) {
+  std::wstring line = program;
+  for (const auto& arg : args) {
+    if (arg.find(' ') != std::string::npos) ADD_FAILURE() << "a host argument with a space: " << arg;
+    line += L" " + to_wide(arg);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    ADD_FAILURE() << "the host program did not start";
+    return;
+  }
+  CloseHandle(started.hThread);
+  WaitForSingleObject(started.hProcess, 10000);
+  CloseHandle(started.hProcess);
+}
+
+}  // namespace
+
+// Wine does not wait for a host program's end: the link is watched for instead.
+HostLink::HostLink(const std::filesystem::path& target, const std::filesystem::path& link)
+    : link_(link), host_link_(unix_path_of(link)) {
+  run_host(L"Z:\\bin\\ln", {"-s", unix_path_of(target), host_link_});
+  EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(link_); }, std::chrono::seconds(10)));
+}
+
+HostLink::~HostLink() {
+  run_host(L"Z:\\bin\\rm", {"-f", host_link_});
+  wait_until([&] { return !std::filesystem::exists(link_); }, std::chrono::seconds(10));
 }
 
 }  // namespace ks::test

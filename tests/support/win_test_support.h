@@ -84,4 +84,25 @@ std::optional<std::wstring> reg_string(const std::wstring& key, const std::wstri
 std::optional<DWORD> reg_dword(const std::wstring& key, const std::wstring& value);
 bool reg_key_exists(const std::wstring& key);
 
+// The host's own path of a file under Wine, for a host program to act on it;
+// empty outside Wine.
+std::string unix_path_of(const std::filesystem::path& path);
+// Whether links can be made through Wine's host file system.
+bool host_links_available();
+
+// A symbolic link made in the prefix's file system by the host. Wine shows a
+// link to a file as that file, and one to a folder as a folder link (a
+// reparse point); it cannot remove either as a link, so the host removes them again.
+class HostLink {
+ public:
+  HostLink(const std::filesystem::path& target, const std::filesystem::path& link);
+  ~HostLink();
+  HostLink(const HostLink&) = delete;
+  HostLink& operator=(const HostLink&) = delete;
+
+ private:
+  std::filesystem::path link_;
+  std::string host_link_;
+};
+
 }  // namespace ks::test

@@ -144,59 +144,6 @@ TEST_F(BridgeInstall, ReadOnlyDataFilesAreRemovedToo) {
   EXPECT_FALSE(std::filesystem::exists(roaming));
 }
 
-// The host's own path of a file under Wine, for a host program to act on it.
-std::string unix_path_of(const std::filesystem::path& path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  const auto to_unix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!to_unix) return {};
-  char* unix_path = to_unix(path.c_str());
-  if (!unix_path) return {};
-  std::string text(unix_path);
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return text;
-}
-
-// Runs a program of the host, which Wine starts when given its path on the
-// host's drive; Wine splits its line at spaces alone, so no argument has one.
-void run_host(const wchar_t* program, const std::vector<std::string>& args) {
-  std::wstring line = program;
-  for (const auto& arg : args) {
-    ASSERT_EQ(arg.find(' '), std::string::npos) << arg;
-    line += L" " + to_wide(arg);
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  ASSERT_TRUE(CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
-  CloseHandle(started.hThread);
-  WaitForSingleObject(started.hProcess, 10000);
-  CloseHandle(started.hProcess);
-}
-
-// A symbolic link made in the prefix's file system by the host. Wine shows a
-// link to a file as that file, and one to a folder as a folder link; it
-// cannot remove either as a link, so the host removes them again.
-class HostLink {
- public:
-  // Wine does not wait for a host program's end: the link is watched for instead.
-  HostLink(const std::filesystem::path& target, const std::filesystem::path& link)
-      : link_(link), host_link_(unix_path_of(link)) {
-    run_host(L"Z:\\bin\\ln", {"-s", unix_path_of(target), host_link_});
-    EXPECT_TRUE(test::wait_until([&] { return std::filesystem::exists(link_); }, std::chrono::seconds(10)));
-  }
-  ~HostLink() {
-    run_host(L"Z:\\bin\\rm", {"-f", host_link_});
-    test::wait_until([&] { return !std::filesystem::exists(link_); }, std::chrono::seconds(10));
-  }
-  HostLink(const HostLink&) = delete;
-  HostLink& operator=(const HostLink&) = delete;
-
- private:
-  std::filesystem::path link_;
-  std::string host_link_;
-};
-
 // "Remove my data" never deletes what a link in the data folder points to.
 TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
   if (!GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"))
@@ -215,7 +162,7 @@ TEST_F(BridgeInstall, DataRemovalNeverFollowsLinksOutOfTheDataFolder) {
   test::write_text_file(join(roaming, "alt\\yedek.db"), "veri");
   const auto file_link = join(roaming, "belge.txt");
   const auto folder_link = join(roaming, "alt\\Belgeler");
-  const HostLink links[] = {{outside_file, file_link}, {outside_folder, folder_link}};
+  const test::HostLink links[] = {{outside_file, file_link}, {outside_folder, folder_link}};
   ASSERT_TRUE(std::filesystem::exists(file_link));
   ASSERT_TRUE(std::filesystem::exists(join(folder_link, "rapor.txt")));
 

@@ -224,14 +224,16 @@ TEST_F(Extract, FullDiskNamesTheTemporaryFileAndLeavesNothing) {
   EXPECT_EQ(thread_count(), threads);
   EXPECT_EQ(folder_is_empty(folder), std::optional<bool>(true));
 
-  // The whole install stops there too, with the same text and no leftovers.
+  // The whole install stops there too, with the same text and no leftovers:
+  // every folder of the chain it made goes again, none that was there.
   Payload product = big.payload;
   product.product = unique_product(product.product, "fulldisk");
   const ProductCleanup cleanup(product.product);
-  const Path install_dir = join(folder, "Korvena Reza");
+  const Path install_dir = join(folder, "Uygulamalar\\Korvena Reza");
   EXPECT_EQ(failure_of(perform_install(product, {install_dir, false, false}, setup_exe(), ignore_progress)),
             display(temp_exe_path(product.product, install_dir)) + ": " + os_error_text(ERROR_DISK_FULL));
-  EXPECT_FALSE(path_exists(install_dir));  // made by this first install, so taken away again
+  EXPECT_FALSE(path_exists(join(folder, "Uygulamalar")));
+  EXPECT_TRUE(is_folder(folder));
   EXPECT_FALSE(read_installed(product.product));
   std::filesystem::remove_all(folder, ec);
 }

@@ -95,7 +95,6 @@ test('the vendor setup names its product on the welcome, done and uninstall scre
   const dir = `${prefix.profile}\\AppData\\Local\\${expect.name}`;
   assert.ok(existsSync(prefix.hostPath(`${dir}\\${expect.exe}`)), 'installed');
   const first = prefix.start(`${dir}\\uninstall.exe`, ['/UNINSTALL'], { cwd: prefix.profile, env: TURKISH });
-  assert.equal(await first.status(), 0, first.stderr());
   session = await driver.nextSession();
   page = await session.pageOpened;
   await waitScreen(page, 'uninstall');
@@ -110,5 +109,7 @@ test('the vendor setup names its product on the welcome, done and uninstall scre
   assert.equal(await text(page, 'dTitle'), `${expect.nameEn} is uninstalled`);
   assert.deepEqual(await session.allProblems(), [], 'the page ran without errors or policy violations');
   await page.click('#finish');
+  // The uninstaller waited for its copy and ends with its status.
+  assert.equal(await first.status(), 0, first.stderr());
   await waitUntil(() => !existsSync(prefix.hostPath(dir)), 'the install folder to go');
 });

@@ -288,7 +288,6 @@ for (const removeData of [true, false]) {
     }
     // As the list of installed apps starts it.
     const first = m.prefix.start(`${dir}\\uninstall.exe`, ['/UNINSTALL'], { cwd: m.prefix.profile, env: ENGLISH });
-    assert.equal(await first.status(), 0, first.stderr());
     const { session, page } = await connect(t);
     const copy = session.hello.exe;
     assert.match(copy, /\\Temp\\korvena-stok-kaldir-\d+\.exe$/);
@@ -301,9 +300,12 @@ for (const removeData of [true, false]) {
     await page.click('#unGo');
     await waitScreen(page, 'done');
     assert.deepEqual(session.fromPage.filter((p) => p.data?.cmd === 'uninstall').map((p) => p.data.args), [{ removeData, closeApp: false }]);
+    // The uninstaller the list of installed apps started waits for its copy and ends with its status.
+    assert.equal(first.child.exitCode, null, 'the uninstaller waits for its copy');
     await page.click('#finish');
     assert.equal(await copyStatus.status(), 0);
     assert.equal(copyStatus.stdout().trim(), '0', 'the copy ended with status 0');
+    assert.equal(await first.status(), 0, first.stderr());
     assert.equal(existsSync(m.prefix.hostPath(dir)), false, 'the install folder is gone');
     assert.equal(await m.prefix.regQuery(UNINSTALL_KEY, 'DisplayVersion'), null, 'the entry is gone');
     for (const folder of data) assert.equal(existsSync(m.prefix.hostPath(folder)), !removeData, folder);

@@ -28,10 +28,7 @@ JobResult RealBackend::install(SetupState& state, InstallOptions options, const 
   if (auto proposed = resolve_install_dir(state.switches().dir, state.product());
       proposed && display(proposed->dir) == display(options.dir))
     options.dir = proposed->dir;
-  options.shortcuts = !state.switches().no_shortcut;
-  // An update run replaces the application it was started from, so it closes it without asking.
-  if (state.switches().update) options.running_app = {true, true};
-  if (state.switches().restart) options.restart_after_failure = &state.switches().app_args;
+  apply_switches(options, state.switches());
   auto installed = run_install_job(*state.payload(), options, progress);
   if (!installed) return installed;
   state.set_last_install_dir(options.dir);
@@ -39,8 +36,7 @@ JobResult RealBackend::install(SetupState& state, InstallOptions options, const 
 }
 
 JobResult RealBackend::uninstall(SetupState& state, UninstallOptions options, const ProgressSink& progress) {
-  // The page's folder plays no part: the uninstaller removes what it was started for.
-  options.dir = state.switches().dir;
+  apply_switches(options, state.switches());
   return run_uninstall_job(state.product(), options, progress);
 }
 
