@@ -122,16 +122,20 @@ std::expected<void, Failure> swap_tree(const TreePlaces& places, const TreePlan&
   std::size_t replaced = 0, added = 0;
   for (std::size_t i = 0; i < plan.write.size(); ++i) {
     if (!plan.write[i]) continue;
-    const bool old_there = set_aside(plan.record.files[i].path);
+    // Looked at again: the user may have deleted an old file since it was planned.
+    const bool old_there = set_aside(plan.record.files[i].path) && path_exists(places.files[i].target);
     if (auto in = swap_in(places.files[i], old_there); !in) return failed(places.files[i].target, in.error());
     ++(old_there ? replaced : added);
   }
   for (const std::string& path : plan.removed) {
     const FilePlace place = file_place(places.dir, path);
+    if (!path_exists(place.target)) continue;
     if (auto aside = rename_with_retry(place.target, place.aside); !aside) return failed(place.target, aside.error());
   }
   if (plan.stage_uninstaller) {
-    if (auto in = swap_in(places.uninstaller, set_aside(std::string(kUninstallerName))); !in)
+    if (auto in = swap_in(places.uninstaller,
+                          set_aside(std::string(kUninstallerName)) && path_exists(places.uninstaller.target));
+        !in)
       return failed(places.uninstaller.target, in.error());
     log_file_written("uninstaller placed:", places.uninstaller.target);
   }
