@@ -2,13 +2,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "core/wide.h"
 #include "ops/locations.h"
+#include "ops/tree_places.h"
+#include "ops/tree_staging.h"
+#include "ops/tree_swap.h"
 #include "ops/uninstall_entry.h"
-#include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folder_tree.h"
@@ -18,25 +21,6 @@
 
 namespace ks {
 namespace {
-
-std::expected<void, Failure> place_uninstaller(const Path& dir,
-                                                   const Path& setup_exe) {
-  const Path uninstaller = uninstaller_path(dir);
-  // Run from the installation it updates: the file is already there and in use.
-  if (same_file(setup_exe, uninstaller)) {
-    log_event("uninstaller: the running setup itself, left in place: ", uninstaller);
-    return {};
-  }
-  const Path temp = temp_uninstaller_path(dir);
-  // The contents alone: neither the setup's attributes (a setup saved from a
-  // mail or a read-only share would leave an uninstaller that cannot delete
-  // itself) nor its Mark of the Web (Windows would ask before every uninstall).
-  if (auto copied = copy_file_with_retry(setup_exe, temp); !copied)
-    return std::unexpected(Failure{Action::write_file, display(uninstaller), copied.error()});
-  if (auto replaced = replace_with_retry(temp, uninstaller); !replaced) return std::unexpected(replaced.error());
-  log_file_written("uninstaller placed:", uninstaller);
-  return {};
-}
 
 // A scanner may quarantine the executable the moment it was renamed into
 // place: the entry is written only for an executable that is there, whole.
@@ -108,13 +92,20 @@ std::expected<void, Failure> place_shortcuts(const Product& product, const Path&
 
 
 std::expected<void, Failure> perform_install(const Payload& payload, const InstallOptions& options,
-                                                 const Path& setup_exe, const ProgressSink& progress) {
+                                             const Path& setup_exe, const ProgressSink& progress,
+                                             const BeforeSwap& before_swap) {
   const Product& product = payload.product;
   const Path& dir = options.dir;
 
   progress("prepare", 0.02);
-  // Every place is resolved before the first file is written: a shell folder
-  // that cannot be found fails the run before anything is half done.
+  // Every place is resolved and every path checked before the first file is
+  // written: a shell folder that cannot be found or a path too long for the
+  // programs that will open it fails the run before anything is half done.
+  const TreePlaces places(payload, dir);
+  if (places.longest() >= kTreePathLimit) {
+    log_event("a file would need a path of ", places.longest(), " characters in ", dir);
+    return std::unexpected(Failure{Action::install_dir_too_long, display(dir), {}});
+  }
   std::optional<ShortcutPaths> shortcuts;
   if (options.shortcuts) {
     auto paths = shortcut_paths(product, options.desktop);
@@ -129,13 +120,26 @@ std::expected<void, Failure> perform_install(const Payload& payload, const Insta
     return std::unexpected(Failure{Action::create_folder, display(dir), created.error()});
   log_event("install folder ready: ", dir);
 
-  const Path temp_exe = temp_exe_path(product, dir);
-  if (auto extracted = extract_executable(payload, temp_exe, progress); !extracted) return extracted;
-  if (auto replaced = replace_with_retry(temp_exe, app_exe_path(product, dir)); !replaced)
-    return std::unexpected(replaced.error());
-  if (auto placed = place_uninstaller(dir, setup_exe); !placed) return placed;
-  // A release that renamed its executable: the old one goes once the new one is in place.
-  if (previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
+  auto old = repair_and_read_record(places);
+  if (!old) return std::unexpected(std::move(old.error()));
+  // Run from the installation it updates: the uninstaller is already there and in use.
+  const bool running_uninstaller = same_file(setup_exe, places.uninstaller.target);
+  if (running_uninstaller) log_event("uninstaller: the running setup itself, left in place: ", places.uninstaller.target);
+  TreePlan plan = plan_tree(payload, places, *old, !running_uninstaller);
+  // Everything slow happens before the application is closed: every new file
+  // staged and verified, the pending record naming them all beforehand.
+  if (auto pending = write_pending(places, plan); !pending) return pending;
+  auto staged = stage_tree(payload, places, plan, setup_exe, progress);
+  if (staged) staged = write_pending(places, plan);
+  if (staged && before_swap) staged = before_swap();
+  if (!staged) {
+    discard_staged(places, plan);
+    return staged;
+  }
+  if (auto swapped = swap_tree(places, plan); !swapped) return swapped;
+  // A release that renamed its executable, installed before records were kept:
+  // the old one goes once the new one is in place.
+  if (!*old && previous_exe && previous_exe_may_go(product, dir, *previous_exe, setup_exe))
     if (auto removed = remove_with_retry(*previous_exe); !removed) return std::unexpected(removed.error());
   progress("files", 0.9);
 
@@ -143,7 +147,14 @@ std::expected<void, Failure> perform_install(const Payload& payload, const Insta
   // can be removed from Windows' list.
   progress("registry", 0.92);
   if (auto checked = check_installed_exe(product, dir); !checked) return checked;
-  if (auto written = write_uninstall_entry(product, dir); !written) return written;
+  std::uint64_t installed_bytes = 0;
+  bool uninstaller_counted = false;
+  for (const RecordedFile& file : plan.record.files) {
+    installed_bytes += file.size;
+    uninstaller_counted = uninstaller_counted || file.path == kUninstallerName;
+  }
+  if (!uninstaller_counted) installed_bytes += file_size_or_zero(places.uninstaller.target);
+  if (auto written = write_uninstall_entry(product, dir, installed_bytes); !written) return written;
   new_folder.made.reset();  // registered: from here on Windows' list removes it
 
   if (shortcuts) {

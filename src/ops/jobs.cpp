@@ -1,5 +1,6 @@
 #include "ops/jobs.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -30,10 +31,15 @@ std::vector<Path> application_exes(const Product& product, const Path& dir) {
   return exes;
 }
 
+// The install closes it between its unpacking (up to 0.86) and its swap
+// (0.9); the uninstall before anything else.
+constexpr double kClosingBeforeSwap = 0.87;
+constexpr double kClosingFirst = 0.01;
+
 // Closes the running copies of the application when the policy allows it;
 // nothing to do when none runs. `closed`: set once one was closed.
 JobResult close_if_running(const Product& product, const std::vector<Path>& exes, const RunningAppPolicy& policy,
-                           const ProgressSink& progress, bool* closed = nullptr) {
+                           const ProgressSink& progress, bool* closed = nullptr, double closing_value = kClosingFirst) {
   std::vector<Path> running;
   for (const Path& exe : exes) {
     const auto pids = find_running_app(exe);
@@ -51,7 +57,7 @@ JobResult close_if_running(const Product& product, const std::vector<Path>& exes
   if (in_job())
     return std::unexpected(job_failure(Failure{Action::job_forbids_leaving, display(running.front()), {}}));
   release_job_starter(product_names(product).handover_event_prefix);
-  progress("closing", 0.01);
+  progress("closing", closing_value);
   log_event("closing it, ", close_limit_seconds(policy), " s to close");
   if (closed) *closed = true;
   for (const Path& exe : running) {
@@ -109,16 +115,28 @@ JobResult run_install_job(const Payload& payload, const InstallOptions& options,
             options.shortcuts && !options.desktop ? ", no desktop shortcut" : "");
   if (auto checked = check_install_target(payload.product, options.dir, *setup_exe); !checked)
     return failed(job_failure(checked.error()));
-  bool app_closed = false;
-  auto closed =
-      close_if_running(payload.product, application_exes(payload.product, options.dir), options.running_app, progress,
-                       &app_closed);
-  if (!closed) return failed(closed.error());
+  const auto exes = application_exes(payload.product, options.dir);
+  // One that may not be closed refuses the run at once, before minutes of unpacking.
+  if (!options.running_app.may_close)
+    for (const Path& exe : exes)
+      if (!find_running_app(exe).empty())
+        return failed(close_if_running(payload.product, exes, options.running_app, progress).error());
 
-  auto installed = perform_install(payload, options, *setup_exe, progress);
+  // Closed only once every new file is staged and verified: the application
+  // is away for the swap alone.
+  bool app_closed = false;
+  std::optional<JobFailure> close_failure;
+  const BeforeSwap close_app = [&]() -> std::expected<void, Failure> {
+    auto closed =
+        close_if_running(payload.product, exes, options.running_app, progress, &app_closed, kClosingBeforeSwap);
+    if (closed) return {};
+    close_failure = closed.error();
+    return std::unexpected(closed.error().failure);
+  };
+  auto installed = perform_install(payload, options, *setup_exe, progress, close_app);
   if (!installed) {
     if (app_closed && options.restart_after_failure) restart_after_failure(payload.product, options);
-    return failed(job_failure(std::move(installed.error())));
+    return failed(close_failure ? *close_failure : job_failure(std::move(installed.error())));
   }
   log_event("install done");
   return {};

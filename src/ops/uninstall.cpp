@@ -8,6 +8,9 @@
 #include "core/wide.h"
 #include "ops/install.h"
 #include "ops/locations.h"
+#include "ops/tree_places.h"
+#include "ops/tree_staging.h"
+#include "ops/tree_swap.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/folder_tree.h"
@@ -17,6 +20,38 @@
 
 namespace ks {
 namespace {
+
+// Exactly the recorded files that are still what the setup wrote, then the
+// recorded folders left empty, then the record: the user's files and the
+// files the user changed stay, and with them their folders.
+std::expected<void, Failure> remove_recorded(const TreePlaces& places, const InstallRecord& record) {
+  std::size_t removed = 0, kept = 0;
+  for (const RecordedFile& file : record.files) {
+    if (file.path == kUninstallerName) continue;  // below, once everything else is gone
+    const Path path = tree_path_in(places.dir, file.path);
+    if (!path_exists(path)) continue;
+    const auto own = is_setups_own(path, file);
+    // Held past the wait: it could be neither read nor deleted.
+    if (!own) return std::unexpected(Failure{Action::delete_file, display(path), own.error()});
+    if (!*own) {
+      log_event("kept for the user: ", path, " (changed since it was installed)");
+      ++kept;
+      continue;
+    }
+    if (auto gone = remove_with_retry(path); !gone) return std::unexpected(gone.error());
+    log_event("deleted ", path);
+    ++removed;
+  }
+  for (auto folder = record.folders.rbegin(); folder != record.folders.rend(); ++folder) {
+    const Path path = tree_path_in(places.dir, *folder);
+    if (!is_folder(path)) continue;
+    if (folder_is_empty(path) == true && RemoveDirectoryW(path.c_str())) log_event("folder removed: ", path);
+    else log_event("folder kept: it holds files that are not the setup's: ", path);
+  }
+  if (auto gone = remove_with_retry(places.record); !gone) return std::unexpected(gone.error());
+  log_event("files: ", removed, " removed, ", kept, " kept for the user");
+  return {};
+}
 
 // The installation's own files; another product's files in the folder stay.
 std::expected<void, Failure> remove_files(const Product& product, const Path& dir, const Path& setup_exe) {
@@ -28,8 +63,16 @@ std::expected<void, Failure> remove_files(const Product& product, const Path& di
     log_event("files left: ", uninstaller_path(dir), " is another product's, so the folder is not this installation");
     return {};
   }
-  if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return std::unexpected(removed.error());
-  log_event("deleted ", app_exe_path(product, dir));
+  const TreePlaces places(dir);
+  const auto record = repair_and_read_record(places);
+  if (!record) return std::unexpected(record.error());
+  if (*record) {
+    if (auto removed = remove_recorded(places, **record); !removed) return removed;
+  } else {
+    // Installed before records were kept: the executable is all there is.
+    if (auto removed = remove_with_retry(app_exe_path(product, dir)); !removed) return std::unexpected(removed.error());
+    log_event("deleted ", app_exe_path(product, dir));
+  }
   // An earlier release's executable that an update could not replace by name.
   if (const auto previous = previous_app_exe(product, dir);
       previous && previous_exe_may_go(product, dir, *previous, setup_exe)) {

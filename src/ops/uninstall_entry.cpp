@@ -38,11 +38,13 @@ std::string local_date_digits() {
 
 }  // namespace
 
-std::expected<void, Failure> write_uninstall_entry(const Product& product, const Path& dir) {
+std::expected<void, Failure> write_uninstall_entry(const Product& product, const Path& dir,
+                                                 std::optional<std::uint64_t> installed_bytes) {
   const Path exe = app_exe_path(product, dir);
   const Path uninstaller = uninstaller_path(dir);
   // Whole KiB, the fraction dropped; the entry holds only 32 bits.
-  const auto estimated_kib = static_cast<DWORD>((file_size_or_zero(exe) + file_size_or_zero(uninstaller)) / 1024);
+  const auto estimated_kib = static_cast<DWORD>(
+      installed_bytes.value_or(file_size_or_zero(exe) + file_size_or_zero(uninstaller)) / 1024);
 
   const std::wstring uninstall_path = uninstall_key_path(product);
   auto uninstall_key = create_key(HKEY_CURRENT_USER, uninstall_path);

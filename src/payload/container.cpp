@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <set>
 #include <span>
+
+#include "core/text.h"
 
 namespace ks {
 namespace {
@@ -58,8 +61,9 @@ std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
   return std::nullopt;
 }
 
-constexpr std::array<const char*, 10> kMembers = {"name", "identifier", "version", "exe", "publisher",
-                                                  "url",  "size",       "sha256",  "nameEn", "texts"};
+constexpr std::array<const char*, 14> kMembers = {"name",   "identifier", "version", "exe",    "publisher",
+                                                  "url",    "size",       "sha256",  "nameEn", "texts",
+                                                  "chunk",  "streams",    "files",   "folders"};
 constexpr std::size_t kRequired = 8;  // the first ones
 
 // The manifest's members, parsed. The reader keeps the last of two equal keys
@@ -96,11 +100,9 @@ std::expected<nlohmann::ordered_json, std::string> parse_members(std::string_vie
 
 }  // namespace
 
-std::expected<Product, std::string> parse_manifest(std::string_view text) {
-  auto parsed = parse_members(text);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  nlohmann::ordered_json& doc = *parsed;
+namespace {
 
+std::expected<Product, std::string> product_of(nlohmann::ordered_json& doc) {
   Product p;
   const std::pair<const char*, std::string Product::*> texts[] = {
       {"name", &Product::name},           {"version", &Product::version}, {"exe", &Product::exe},
@@ -131,6 +133,134 @@ std::expected<Product, std::string> parse_manifest(std::string_view text) {
   return p;
 }
 
+bool is_lower_hex_digest(const std::string& text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::optional<std::string> member_fault(const nlohmann::ordered_json& doc, const char* key, bool array) {
+  if (!doc.contains(key)) return std::string("missing member \"") + key + "\"";
+  if (array ? !doc[key].is_array() : !doc[key].is_number_unsigned())
+    return std::string("member \"") + key + "\" must be " + (array ? "an array" : "a whole number");
+  return std::nullopt;
+}
+
+std::string parent_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The tree's files and folders, each path sound and unique whatever its
+// letter case, every file in a listed folder, the ranges covering the content.
+std::optional<std::string> read_tree(nlohmann::ordered_json& doc, Payload& payload) {
+  for (const auto& [key, array] : {std::pair{"chunk", false}, {"streams", true}, {"folders", true}})
+    if (auto fault = member_fault(doc, key, array)) return fault;
+  payload.chunk = doc["chunk"].get<std::uint64_t>();
+  if (payload.chunk == 0) return "member \"chunk\" must not be 0";
+  for (const auto& length : doc["streams"]) {
+    if (!length.is_number_unsigned()) return "member \"streams\" must hold whole numbers";
+    payload.streams.push_back(length.get<std::uint64_t>());
+  }
+  std::set<std::string> keys{""};  // the install folder itself
+  std::set<std::string> folders{""};
+  for (const auto& folder : doc["folders"]) {
+    if (!folder.is_string()) return "member \"folders\" must hold texts";
+    std::string path = folder.get<std::string>();
+    if (auto fault = tree_path_fault(path)) return "folder \"" + path + "\": " + *fault;
+    if (!folders.contains(parent_of(path))) return "folder \"" + path + "\" comes before its parent";
+    if (!keys.insert(to_lower_full(path)).second) return "folder \"" + path + "\" is listed twice";
+    folders.insert(path);
+    payload.folders.push_back(std::move(path));
+  }
+  std::map<std::uint64_t, std::size_t> starts;  // every stored range, by its offset
+  for (const auto& entry : doc["files"]) {
+    if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string() || !entry.contains("size") ||
+        !entry["size"].is_number_unsigned() || !entry.contains("sha256") || !entry["sha256"].is_string() ||
+        !entry.contains("at") || !entry["at"].is_number_unsigned())
+      return "member \"files\" must hold objects with \"path\", \"size\", \"sha256\" and \"at\"";
+    TreeFile file{entry["path"].get<std::string>(), entry["size"].get<std::uint64_t>(),
+                  entry["sha256"].get<std::string>(), entry["at"].get<std::uint64_t>()};
+    const std::string where = "file \"" + file.path + "\"";
+    if (auto fault = tree_path_fault(file.path)) return where + ": " + *fault;
+    if (!folders.contains(parent_of(file.path))) return where + " lies in a folder that is not listed";
+    if (!keys.insert(to_lower_full(file.path)).second) return where + " is listed twice";
+    if (!is_lower_hex_digest(file.sha256)) return where + " has no SHA-256 of 64 lower-case hexadecimal digits";
+    if (file.at == payload.content_size && !starts.contains(file.at)) {
+      if (file.size > UINT64_MAX - file.at) return where + " runs past the content's end";
+      payload.content_size += file.size;
+    } else {
+      // Stored once: it names an earlier file's bytes, which must be its own.
+      const auto earlier = starts.find(file.at);
+      if (earlier == starts.end() || payload.files[earlier->second].size != file.size ||
+          payload.files[earlier->second].sha256 != file.sha256)
+        return where + " is neither the next range of the content nor an earlier file's";
+    }
+    if (file.size != 0) starts.emplace(file.at, payload.files.size());
+    payload.files.push_back(std::move(file));
+  }
+  return std::nullopt;
+}
+
+// The tree's executable is one of its files, at its top level, and the facts
+// the manifest states of it are that file's.
+std::optional<std::string> check_tree_exe(const Payload& payload) {
+  const Product& p = payload.product;
+  const auto exe = std::ranges::find(payload.files, p.exe, &TreeFile::path);
+  if (exe == payload.files.end()) return "member \"exe\" names no file of the tree";
+  if (exe->size != p.size || !equals_ignoring_ascii_case(exe->sha256, p.sha256))
+    return "members \"size\" and \"sha256\" are not those of the file \"" + p.exe + "\"";
+  const std::uint64_t needed = payload.content_size == 0 ? 0 : (payload.content_size - 1) / payload.chunk + 1;
+  if (payload.streams.size() != needed)
+    return "member \"streams\" must hold " + std::to_string(needed) + " streams of " + std::to_string(payload.chunk) +
+           " bytes for the content's " + std::to_string(payload.content_size);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> tree_path_fault(std::string_view path) {
+  if (path.empty()) return "the path is empty";
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    const std::string name(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (name.empty()) return "the path has an empty component";
+    if (auto fault = file_name_fault("path", name)) return "\"" + name + "\" is not a name Windows can hold";
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  // The top level holds the setup's own files, and every file's siblings its staged and old copies.
+  const std::string key = to_lower_full(path);
+  if (key == kUninstallerName || key == kRecordName) return "the setup writes a file of that name itself";
+  if (key.ends_with(kStagedSuffix) || key.ends_with(kAsideSuffix))
+    return "names ending in \".yeni\" or \".eski\" are the setup's own";
+  return std::nullopt;
+}
+
+std::expected<Product, std::string> parse_manifest(std::string_view text) {
+  auto parsed = parse_members(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return product_of(*parsed);
+}
+
+std::expected<Payload, std::string> parse_payload_manifest(std::string_view text) {
+  auto parsed = parse_members(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  auto product = product_of(*parsed);
+  if (!product) return std::unexpected(std::move(product.error()));
+  Payload payload{std::move(*product), {}, {}, {}, 0, {}, 0};
+  nlohmann::ordered_json& doc = *parsed;
+  if (!doc.contains("files")) {
+    const Product& p = payload.product;
+    payload.files.push_back(TreeFile{p.exe, p.size, p.sha256, 0});
+    payload.content_size = p.size;
+    return payload;
+  }
+  if (!doc["files"].is_array()) return std::unexpected("member \"files\" must be an array");
+  if (auto fault = read_tree(doc, payload)) return std::unexpected(*fault);
+  if (auto fault = check_tree_exe(payload)) return std::unexpected(*fault);
+  return payload;
+}
+
 PayloadResult read_payload_from(std::span<const std::uint8_t> block) {
   if (block.empty()) return std::optional<Payload>{};
   if (block.size() < 8 || std::memcmp(block.data(), "KSP1", 4) != 0)
@@ -141,9 +271,12 @@ PayloadResult read_payload_from(std::span<const std::uint8_t> block) {
     return std::unexpected("the manifest length runs past the end of the container");
 
   const auto manifest = block.subspan(8, length);
-  auto product = parse_manifest({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
-  if (!product) return std::unexpected(std::move(product.error()));
-  return Payload{std::move(*product), block.subspan(8 + length)};
+  auto payload = parse_payload_manifest({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
+  if (!payload) return std::unexpected(std::move(payload.error()));
+  // The streams' lengths are checked against the block as they are read: a
+  // setup cut short on its way is damaged data, found by the install.
+  payload->stream = block.subspan(8 + length);
+  return std::move(*payload);
 }
 
 }  // namespace ks

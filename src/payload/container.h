@@ -1,12 +1,15 @@
 #pragma once
 // The payload container: "KSP1", a little-endian manifest length, the JSON
-// manifest of the packed application, then its Brotli-compressed executable.
+// manifest of the packed application, then its compressed content: one Brotli
+// stream of the executable, or (a manifest with "files") independent Brotli
+// streams of a whole tree of files back to back.
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/language.h"
 
@@ -31,9 +34,34 @@ struct Product {
 inline constexpr std::string_view kProductTextKeys[] = {"tagline", "fact1",   "fact2",   "fact3",
                                                         "fact4",   "dataHint", "support", "siteLabel"};
 
+// One file of the application's tree: its path inside the install folder
+// ("bin/a.dll", "/" between components), size, digest and offset in the content.
+struct TreeFile {
+  std::string path;
+  std::uint64_t size = 0;
+  std::string sha256;
+  std::uint64_t at = 0;
+};
+
+// What the setup itself writes into the install folder: a tree never holds these.
+inline constexpr std::string_view kUninstallerName = "uninstall.exe";
+inline constexpr std::string_view kRecordName = "uninstall.json";
+// The suffixes of a file staged beside its target and of an old file set aside.
+inline constexpr std::string_view kStagedSuffix = ".yeni";
+inline constexpr std::string_view kAsideSuffix = ".eski";
+
 struct Payload {
   Product product;
   std::span<const std::uint8_t> stream;  // read in place, never copied
+  // Every file and folder of the tree, in the manifest's order; the single
+  // form's executable is a tree of one file at offset 0.
+  std::vector<TreeFile> files;
+  std::vector<std::string> folders;
+  // The tree form: the decoded size of every stream but the last, and each
+  // stream's compressed length. Empty `streams`: the single form's one stream.
+  std::uint64_t chunk = 0;
+  std::vector<std::uint64_t> streams;
+  std::uint64_t content_size = 0;  // the decoded content's bytes
 };
 
 // No payload (an empty block) is not an error: the setup then runs as a demo.
@@ -44,5 +72,13 @@ using PayloadResult = std::expected<std::optional<Payload>, std::string>;
 
 // Parses the manifest alone; the error is the reader's own description.
 [[nodiscard]] std::expected<Product, std::string> parse_manifest(std::string_view json);
+
+// The manifest with its tree (the single form as a tree of one file); the
+// error is the reader's own description. `stream` is left empty.
+[[nodiscard]] std::expected<Payload, std::string> parse_payload_manifest(std::string_view json);
+
+// Whether a path inside the tree is one the setup can write as given: every
+// component a name Windows keeps as written. The error names the fault.
+[[nodiscard]] std::optional<std::string> tree_path_fault(std::string_view path);
 
 }  // namespace ks

@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "core/wide.h"
-#include "payload/brotli_reader.h"
+#include "payload/content_reader.h"
 #include "payload/extract.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
@@ -19,7 +19,6 @@
 namespace ks {
 namespace {
 
-constexpr std::size_t kChunkSize = 262144;
 constexpr std::size_t kWriterCapacity = 262144;
 
 // Collects small writes into one system call; a write at least as large as
@@ -59,231 +58,87 @@ class BufferedFileWriter {
   std::vector<std::uint8_t> buffer_;
 };
 
-// Decoded chunks travel from the decoding thread to the hashing one through a
-// fixed ring of buffers, so memory stays flat whatever the payload's size.
-// Each side touches a slot only while it owns it; the lock guards the counts.
-// It waits on the system's slim lock and condition variables: under Wine a
-// wake-up through them costs about a tenth of one through the C++ library's,
-// which go through the Wine server.
-class ChunkRing {
- public:
-  struct Slot {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kChunkSize);  // zero-filled once, reused
-    std::size_t length = 0;  // 0 without an error: the stream has ended
-    std::optional<std::string> error;  // the decoding side failed here; nothing follows
-    std::uint32_t unreadable = 0;      // ... because the setup's own file failed to read, with this code
-  };
-
-  // Decoding side: the next free slot, or null once the ring is closed.
-  Slot* take_free() {
-    const Held held(lock_);
-    if (!closed_ && filled_ - emptied_ == kSlots)
-      while (!closed_ && filled_ - emptied_ > kSlots - kBatch) sleep_on(freed_, decoder_waits_);
-    return closed_ ? nullptr : &slots_[filled_ % kSlots];
-  }
-  void publish(bool last) {
-    bool wake = false;
-    {
-      const Held held(lock_);
-      ++filled_;
-      ended_ = ended_ || last;
-      wake = hasher_waits_ && (ended_ || filled_ - emptied_ >= kBatch);
-    }
-    if (wake) WakeConditionVariable(&filled_cv_);
-  }
-  // Hashing side: the oldest filled slot, in stream order. The stream's last
-  // slot (its end or its failure) is published like any other.
-  Slot& take_filled() {
-    const Held held(lock_);
-    if (filled_ == emptied_)
-      while (!ended_ && filled_ - emptied_ < kBatch) sleep_on(filled_cv_, hasher_waits_);
-    return slots_[emptied_ % kSlots];
-  }
-  void release() {
-    bool wake = false;
-    {
-      const Held held(lock_);
-      ++emptied_;
-      wake = decoder_waits_ && filled_ - emptied_ <= kSlots - kBatch;
-    }
-    if (wake) WakeConditionVariable(&freed_);
-  }
-  // Ends the decoding side at its next slot: the hashing side has failed or left.
-  void close() {
-    { const Held held(lock_); closed_ = true; }
-    WakeConditionVariable(&freed_);
-  }
-
- private:
-  struct Held {
-    explicit Held(SRWLOCK& lock) : lock(lock) { AcquireSRWLockExclusive(&lock); }
-    ~Held() { ReleaseSRWLockExclusive(&lock); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    SRWLOCK& lock;
-  };
-  // Called with the lock held; `waiting` tells the other side to wake this one.
-  void sleep_on(CONDITION_VARIABLE& condition, bool& waiting) {
-    waiting = true;
-    SleepConditionVariableSRW(&condition, &lock_, INFINITE, 0);
-    waiting = false;
-  }
-
-  // 4 MiB: where a stretch of the payload decodes much faster than it hashes
-  // (or the reverse), the faster side runs ahead instead of waiting. A side
-  // that had to sleep is woken for a batch of slots, not for each one.
-  static constexpr std::size_t kSlots = 16;
-  static constexpr std::size_t kBatch = 4;
-  std::array<Slot, kSlots> slots_;
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE freed_ = CONDITION_VARIABLE_INIT, filled_cv_ = CONDITION_VARIABLE_INIT;
-  std::uint64_t filled_ = 0, emptied_ = 0;
-  bool closed_ = false, ended_ = false, decoder_waits_ = false, hasher_waits_ = false;
-};
-
-// Decodes the stream into the ring's slots, in stream order. The writing sits
-// with the hashing: decoding was the slower half in every bench run here.
-class DecodingSide {
- public:
-  // The stream lies in the setup's mapped image, whose pages may fail to read
-  // (a share or a stick that went away): it is read through the guarded copy.
-  explicit DecodingSide(const Payload& payload) : reader_(payload.stream, guarded_copy) {}
-
-  // Fills one slot; false once the stream has ended or failed.
-  bool fill(ChunkRing::Slot& slot) {
-    slot.error.reset();
-    slot.unreadable = 0;
-    auto length = reader_.read(slot.bytes);
-    if (!length) {
-      slot.length = 0;
-      // The stream is damaged, or the setup's own file failed to read (a share or a stick gone).
-      slot.error = length.error();
-      slot.unreadable = reader_.unreadable();
-      return false;
-    }
-    slot.length = *length;
-    return *length != 0;
-  }
-
-  void run(ChunkRing& ring) noexcept {
-    for (ChunkRing::Slot* slot; (slot = ring.take_free());) {
-      bool more = false;
-      try {
-        more = fill(*slot);
-      } catch (...) {  // an allocation of an error text; the hashing side must still hear of it
-        slot->error.emplace();
-        more = false;
-      }
-      ring.publish(!more);
-      if (!more) return;
-    }
-  }
-
- private:
-  BrotliChunkReader reader_;
-};
-
-// The decoding thread's owner: on every way out it closes the ring, so a
-// decoder waiting for a free slot wakes and stops, and joins the thread.
-class DecodingThread {
- public:
-  DecodingThread(DecodingSide& side, ChunkRing& ring) : side_(side), ring_(ring) {
-    // A system thread rather than std::thread: the latter reports failure by
-    // throwing and brings its runtime into a setup that must stay small. No
-    // thread to be had: the caller decodes each chunk itself.
-    thread_.reset(CreateThread(nullptr, 0, &DecodingThread::decode, this, 0, nullptr));
-  }
-  ~DecodingThread() { join(); }
-  DecodingThread(const DecodingThread&) = delete;
-  DecodingThread& operator=(const DecodingThread&) = delete;
-
-  bool running() const { return static_cast<bool>(thread_); }
-  void join() {
-    ring_.close();
-    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
-    thread_.reset();
-  }
-
- private:
-  static DWORD WINAPI decode(void* self) {
-    auto& owner = *static_cast<DecodingThread*>(self);
-    owner.side_.run(owner.ring_);
-    return 0;
-  }
-
-  DecodingSide& side_;
-  ChunkRing& ring_;
-  unique_handle thread_;
-};
-
-// Steps 2 to 7 of the unpacking: decode on one thread while this one writes
-// and hashes the chunk before, then force to disk and verify.
-std::expected<void, Failure> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
-                                                const ProgressSink& progress) {
+// Streams the content's next bytes into `file` while hashing them (`count`
+// of them, or all that are left when none is given), forces them to disk and
+// checks them against `expected`. `written` hears of every piece.
+template <typename Written>
+std::expected<void, Failure> write_verified(ContentReader& reader, HANDLE file, const std::string& temp_name,
+                                            std::optional<std::uint64_t> count, const TreeFile& expected,
+                                            Written&& written_so_far) {
   const auto at_temp = [&](SystemCause cause) { return std::unexpected(Failure{Action::unpack, temp_name, std::move(cause)}); };
-
-  const Product& product = payload.product;
-
   auto sha = Sha256::start();
   if (!sha) return at_temp(sha.error());
   BufferedFileWriter writer(file);
-  ChunkRing ring;
-  DecodingSide decoding(payload);
-  DecodingThread decoder(decoding, ring);
   std::uint64_t written = 0;
-  const double divisor = product.size == 0 ? 1.0 : static_cast<double>(product.size);
-
-  while (true) {
-    if (!decoder.running()) {
-      ring.publish(!decoding.fill(*ring.take_free()));
-    }
-    ChunkRing::Slot& slot = ring.take_filled();
-    if (slot.error) {
-      if (slot.error->empty()) return at_temp(os_cause(ERROR_NOT_ENOUGH_MEMORY));
-      if (slot.unreadable) return std::unexpected(Failure{Action::read_setup, {}, os_cause(slot.unreadable)});
-      return std::unexpected(Failure{Action::damaged_stream, *slot.error, {}});
-    }
-    if (slot.length == 0) break;
-    const std::span<const std::uint8_t> piece(slot.bytes.data(), slot.length);
+  const auto take = [&](std::span<const std::uint8_t> piece) -> std::expected<void, Failure> {
     if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
     if (auto ok = sha->update(piece); !ok) return at_temp(ok.error());
-    written += slot.length;
-    ring.release();
-    progress("files", 0.04 + 0.82 * std::min(static_cast<double>(written) / divisor, 1.0));
+    written += piece.size();
+    written_so_far(written);
+    return {};
+  };
+  std::expected<void, Failure> read;
+  if (count) {
+    read = reader.read(*count, take);
+  } else {
+    for (auto end = reader.at_end(); read && (!end || !*end); end = reader.at_end()) {
+      if (!end) return std::unexpected(std::move(end.error()));
+      auto piece = reader.next_piece(ContentReader::kPiece);
+      read = piece ? take(*piece) : std::unexpected(std::move(piece.error()));
+    }
   }
-  decoder.join();
-  if (auto ok = writer.flush(); !ok) return at_temp(ok.error());
-  if (!FlushFileBuffers(file)) return at_temp(last_os_cause());
-
+  // The content ended before the file did: it is not the manifest's.
+  if (!read && !(read.error().action == Action::verify_unpacked && read.error().subject.empty())) return read;
+  if (read) {
+    if (auto ok = writer.flush(); !ok) return at_temp(ok.error());
+    if (!FlushFileBuffers(file)) return at_temp(last_os_cause());
+  }
   const auto digest = sha->finish();
   if (!digest) return at_temp(digest.error());
   const std::string hex = to_hex(*digest);
-  if (written != product.size || !equals_ignoring_ascii_case(hex, product.sha256)) {
-    log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", but the manifest says ", product.size,
-              " bytes, SHA-256 ", product.sha256);
+  if (!read || written != expected.size || !equals_ignoring_ascii_case(hex, expected.sha256)) {
+    log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", but the manifest says ", expected.size,
+              " bytes, SHA-256 ", expected.sha256);
     return std::unexpected(Failure{Action::verify_unpacked, temp_name, {}});
   }
   log_event("unpacked ", temp_name, ": ", written, " bytes, SHA-256 ", hex, ", as the manifest says");
   return {};
 }
 
-}  // namespace
-
-std::expected<void, Failure> extract_executable(const Payload& payload, const Path& temp_path,
-                                                    const ProgressSink& progress) {
+template <typename Written>
+std::expected<void, Failure> write_file_verified(ContentReader& reader, const Path& temp_path,
+                                                 std::optional<std::uint64_t> count, const TreeFile& expected,
+                                                 Written&& written) {
   // A leftover of an interrupted run is truncated, never appended to; one a
   // scanner still holds is waited for.
   auto opened = open_file_with_retry(temp_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      CREATE_ALWAYS);
   if (!opened) return std::unexpected(Failure{Action::unpack, display(temp_path), opened.error()});
   unique_handle file = std::move(*opened);
-
   catch_failed_copies();
-  auto result = write_verified(payload, file.get(), display(temp_path), progress);
+  auto result = write_verified(reader, file.get(), display(temp_path), count, expected, written);
   file.reset();
   if (!result) DeleteFileW(temp_path.c_str());
   return result;
 }
 
+}  // namespace
+
+std::expected<void, Failure> extract_executable(const Payload& payload, const Path& temp_path,
+                                                const ProgressSink& progress) {
+  const Product& product = payload.product;
+  const double divisor = product.size == 0 ? 1.0 : static_cast<double>(product.size);
+  ContentReader reader(payload);
+  // The whole content, as long as it is: a longer or shorter one is not the manifest's executable.
+  return write_file_verified(reader, temp_path, std::nullopt, TreeFile{product.exe, product.size, product.sha256, 0},
+                             [&](std::uint64_t written) {
+                               progress("files", 0.04 + 0.82 * std::min(static_cast<double>(written) / divisor, 1.0));
+                             });
+}
+
+std::expected<void, Failure> extract_file(ContentReader& reader, const TreeFile& file, const Path& temp_path,
+                                          const std::function<void(std::uint64_t)>& written) {
+  return write_file_verified(reader, temp_path, file.size, file, written);
+}
 
 }  // namespace ks

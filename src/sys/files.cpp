@@ -200,6 +200,15 @@ std::expected<void, Failure> replace_with_retry(const Path& source, const Path& 
   return std::unexpected(Failure{Action::replace_file, display(target), os_cause(error)});
 }
 
+std::expected<void, SystemCause> rename_with_retry(const Path& source, const Path& target) {
+  clear_read_only(target);
+  const DWORD error = retry_while_held("renaming", source, [&] {
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  });
+  if (error != 0) return std::unexpected(os_cause(error));
+  return {};
+}
+
 std::expected<void, Failure> remove_with_retry(const Path& path) {
   if (!path_exists(path)) return {};
   clear_read_only(path);

@@ -67,6 +67,9 @@ inline constexpr std::chrono::seconds kHeldFileWait{30};
 // Renames `source` over `target`, retrying while the target is in use; a
 // read-only target is replaced all the same. On failure the source is deleted.
 [[nodiscard]] std::expected<void, Failure> replace_with_retry(const Path& source, const Path& target);
+// Renames `source` to `target` (replacing it), retrying while either is in
+// use; on failure both stay as they were. Error: the system's cause.
+[[nodiscard]] std::expected<void, SystemCause> rename_with_retry(const Path& source, const Path& target);
 // Deletes a file, read-only or not, retrying while it is in use; success when nothing is there.
 [[nodiscard]] std::expected<void, Failure> remove_with_retry(const Path& path);
 // Removes an empty folder, retrying while it is in use; success when nothing is there.

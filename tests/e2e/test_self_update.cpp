@@ -77,14 +77,16 @@ TEST_F(SelfUpdate, InAJobThatForbidsLeavingTheApplicationIsNotClosedAndTheStatus
       << read_text_file(setup_log);
 }
 
-TEST_F(SelfUpdate, AFailedUpdateStartsTheClosedApplicationAgainWithR) {
+// The application is closed only once the new files are unpacked and
+// verified: an update whose unpacking fails leaves it running, started once.
+// (An update that fails after closing it starts it again: the tree's tests.)
+TEST_F(SelfUpdate, AnUpdateWhoseUnpackingFailsNeverClosesTheApplication) {
   ASSERT_EQ(setup({"/S"}).exit_code, 0u);
   const unique_handle running(start_app());
   const Process failed = run(setup_variant("e2e-wrong-digest"), {"/S", "/UPDATE", "/R", "/ARGS", "yine"}, app_env());
   EXPECT_EQ(failed.exit_code, 1u);
-  ASSERT_EQ(WaitForSingleObject(running.get(), 5000), WAIT_OBJECT_0);
-  ASSERT_TRUE(wait_until([&] { return starts().size() == 2; }, 30s)) << read_text_file(log);
-  EXPECT_NE(starts()[1].find(R"("args":["yine"])"), std::string::npos) << starts()[1];
+  EXPECT_EQ(WaitForSingleObject(running.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(starts().size(), 1u) << read_text_file(log);
   EXPECT_EQ(read_bytes(app_in(default_dir)), read_bytes(sample_app()));
 }
 

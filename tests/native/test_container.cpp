@@ -172,3 +172,112 @@ TEST(Container, NamesCloseToReservedOnesAreAccepted) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+// A tree manifest: the product's members around the given files, folders, chunk and streams.
+std::string tree_manifest(std::string_view files, std::string_view folders = R"(["bin"])",
+                          std::string_view streams = "[10]", std::string_view exe_size = "4") {
+  const std::string digest(64, 'a');
+  return std::string(R"({"name":"N","version":"1","exe":"app.exe","identifier":"i","publisher":"P","url":"u",)") +
+         R"("size":)" + std::string(exe_size) + R"(,"sha256":")" + digest + R"(","chunk":4194304,"streams":)" +
+         std::string(streams) + R"(,"files":)" + std::string(files) + R"(,"folders":)" + std::string(folders) + "}";
+}
+std::string file(std::string_view path, int size, char digit, int at) {
+  return R"({"path":")" + std::string(path) + R"(","size":)" + std::to_string(size) + R"(,"sha256":")" +
+         std::string(64, digit) + R"(","at":)" + std::to_string(at) + "}";
+}
+
+TEST(TreeContainer, ListsEveryFileAndFolderWithIdenticalFilesStoredOnce) {
+  const std::string files = "[" + file("app.exe", 4, 'a', 0) + "," + file("bin/a.dll", 6, 'b', 4) + "," +
+                            file("bin/copy.dll", 6, 'b', 4) + "," + file("bin/empty", 0, 'c', 10) + "]";
+  const auto result = read_payload_from(container(tree_manifest(files, R"(["bin","bin/boş"])")));
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  const Payload& p = **result;
+  ASSERT_EQ(p.files.size(), 4u);
+  EXPECT_EQ(p.files[2].at, 4u);
+  EXPECT_EQ(p.content_size, 10u);
+  EXPECT_EQ(p.folders, (std::vector<std::string>{"bin", "bin/boş"}));
+  EXPECT_EQ(p.streams, std::vector<std::uint64_t>{10});
+}
+
+TEST(TreeContainer, TheSingleFormIsATreeOfItsExecutable) {
+  const auto result = read_payload_from(container(kGood));
+  ASSERT_TRUE(result && *result);
+  ASSERT_EQ((*result)->files.size(), 1u);
+  EXPECT_EQ((*result)->files[0].path, "korvena-zari.exe");
+  EXPECT_EQ((*result)->files[0].size, 1234u);
+  EXPECT_TRUE((*result)->streams.empty());
+}
+
+TEST(TreeContainer, TreesTheSetupCouldNotInstallAsListedAreRefused) {
+  const std::string app = file("app.exe", 4, 'a', 0);
+  const struct {
+    std::string files, folders = R"(["bin"])", streams = "[10]";
+    const char* fault;
+  } cases[] = {
+      {"[" + app + "," + file("bin/../x", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "is not a name Windows can hold"},
+      {"[" + app + "," + file("bin//x", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "empty component"},
+      {"[" + app + "," + file("bin/CON.txt", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "not a name Windows can hold"},
+      {"[" + app + "," + file("bin/a.", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "not a name Windows can hold"},
+      {"[" + app + "," + file("bin\\\\a", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "not a name Windows can hold"},
+      {"[" + app + "," + file("uninstall.exe", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "writes a file of that name"},
+      {"[" + app + "," + file("bin/a.yeni", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "the setup's own"},
+      {"[" + app + "," + file("other/a", 6, 'b', 4) + "]", R"(["bin"])", "[10]", "not listed"},
+      {"[" + app + "," + file("BIN/A", 6, 'b', 4) + "," + file("bin/a", 0, 'c', 10) + "]", R"(["bin","BIN"])",
+       "[10]", "listed twice"},
+      {"[" + app + "," + file("bin/a", 6, 'b', 4) + "," + file("bin/A", 0, 'c', 10) + "]", R"(["bin"])", "[10]",
+       "listed twice"},
+      {"[" + app + "," + file("bin/a", 6, 'b', 5) + "]", R"(["bin"])", "[10]", "neither the next range"},
+      {"[" + app + "," + file("bin/a", 6, 'b', 4) + "," + file("bin/b", 6, 'c', 4) + "]", R"(["bin"])", "[10]",
+       "neither the next range"},
+      {"[" + app + "," + file("bin/a", 6, 'b', 4) + "]", R"(["bin/x"])", "[10]", "comes before its parent"},
+      {"[" + app + "," + file("bin/a", 6, 'b', 4) + "]", R"(["bin"])", "[10, 3]", "must hold 1 streams"},
+      {"[" + file("bin/a", 6, 'b', 0) + "]", R"(["bin"])", "[10]", "names no file of the tree"},
+      {"[" + file("app.exe", 5, 'a', 0) + "]", R"(["bin"])", "[10]", "are not those of the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files + " " + c.folders);
+    const auto result = read_payload_from(container(tree_manifest(c.files, c.folders, c.streams)));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find(c.fault), std::string::npos) << result.error();
+  }
+}
+
+}  // namespace
+}  // namespace ks
+
+#include "payload/install_record.h"
+
+namespace ks {
+namespace {
+
+TEST(InstallRecord, ComesBackAsWrittenAndNamesNothingOutsideTheFolder) {
+  InstallRecord record{"2.0", {{"bin/a.dll", 6, std::string(64, 'b')}, {"uninstall.exe", 9, std::string(64, 'c')}},
+                       {"bin"}, {"bin/a.dll"}, {"uninstall.exe"}, {"bin"}, {"eski"}};
+  const auto read = parse_record(record_text(record));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->files.size(), 2u);
+  EXPECT_EQ(read->files[0].path, "bin/a.dll");
+  EXPECT_EQ(read->files[1].size, 9u);
+  EXPECT_EQ(read->aside, record.aside);
+  EXPECT_EQ(read->added, record.added);
+  EXPECT_EQ(read->made, record.made);
+  EXPECT_EQ(read->leaving, record.leaving);
+  for (const char* bad : {"../x", "C:/x", "bin/../../x", "a\\\\b"}) {
+    InstallRecord outside = record;
+    outside.files[0].path = bad;
+    EXPECT_FALSE(parse_record(record_text(outside))) << bad;
+    outside = record;
+    outside.aside = {bad};
+    EXPECT_FALSE(parse_record(record_text(outside))) << bad;
+  }
+  const std::string whole = record_text(record);
+  EXPECT_FALSE(parse_record(whole.substr(0, whole.size() - 4)));  // cut short: written whole or not at all
+  EXPECT_FALSE(parse_record(whole + "file\t1\tx\ta\n"));
+  EXPECT_FALSE(parse_record("{}"));
+}
+
+}  // namespace
+}  // namespace ks

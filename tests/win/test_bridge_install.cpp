@@ -28,15 +28,11 @@ Json uninstall_args(bool remove_data, bool close_app) { return {{"removeData", r
 const Json kOk = nullptr;
 const Json kAppRunning = {{"code", "APP_RUNNING"}, {"message", ""}};
 
-// prepare 0.02, files from 0.04 to 0.86 and then 0.9, [shortcuts 0.92], registry 0.96, done 1.
+// prepare 0.02, files from 0.04 to 0.86, [closing 0.87], then files 0.9, [shortcuts 0.92], registry 0.96, done 1.
 void expect_install_events(const Reply& reply, bool closing = false) {
   std::vector<std::pair<std::string, double>> events;
   for (size_t i = 0; i < reply.steps().size(); ++i) events.emplace_back(reply.steps()[i], reply.values()[i]);
   size_t at = 0;
-  if (closing) {
-    ASSERT_GT(events.size(), at);
-    EXPECT_EQ(events[at++], std::make_pair(std::string("closing"), 0.01));
-  }
   ASSERT_GT(events.size(), at + 5) << reply.events.size();
   EXPECT_EQ(events[at++], std::make_pair(std::string("prepare"), 0.02));
   const size_t first_chunk = at;
@@ -46,6 +42,11 @@ void expect_install_events(const Reply& reply, bool closing = false) {
     ++at;
   }
   EXPECT_GT(at, first_chunk) << "no unpacking progress";
+  // The application is closed only once every new file is unpacked and verified.
+  if (closing) {
+    ASSERT_GT(events.size(), at);
+    EXPECT_EQ(events[at++], std::make_pair(std::string("closing"), 0.87));
+  }
   const std::vector<std::pair<std::string, double>> tail = {
       {"files", 0.9}, {"registry", 0.92}, {"shortcuts", 0.96}, {"done", 1.0}};
   EXPECT_EQ(std::vector(events.begin() + static_cast<long>(at), events.end()), tail);

@@ -130,9 +130,9 @@ std::size_t thread_count() {
   return count;
 }
 
-// The decoding runs on a second thread while the caller hashes and reports its
+// The decoding runs on threads of its own while the caller hashes and reports its
 // progress; whether the unpacking succeeds or fails early, late or at the
-// verification, that thread has ended when it returns.
+// verification, those threads have ended when it returns.
 TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
   const LoadedPayload big("ops-multi-chunk.ksp");
   // More than the decoding side can run ahead (sixteen chunks and the one in
@@ -168,10 +168,10 @@ TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
     });
     EXPECT_EQ(thread_count(), before);
     EXPECT_TRUE(reported_on_the_caller);
-    // While the first chunks are reported, more are still being decoded beside them.
+    // Streams decode beside the reporting thread, on a bounded number of threads.
     if (c.decodes_whole) {
       ASSERT_GT(threads_while_reporting.size(), 2u);
-      EXPECT_EQ(threads_while_reporting.front(), before + 1);
+      EXPECT_LE(*std::max_element(threads_while_reporting.begin(), threads_while_reporting.end()), before + 4);
     }
     if (c.accepted_errors.empty()) {
       ASSERT_TRUE(result) << result.error();

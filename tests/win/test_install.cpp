@@ -174,7 +174,7 @@ TEST_F(Install, FailedFirstInstallLeavesNothingButWhatWasThereBefore) {
   damaged_stream[1] ^= 0xFF;
   Payload damaged = payload, mismatched = payload;
   damaged.stream = damaged_stream;
-  mismatched.product.sha256 = std::string(64, '0');
+  mismatched.product.sha256 = mismatched.files[0].sha256 = std::string(64, '0');
   const Path missing_setup = join(scratch.path(), "missing-setup.exe");
   const struct {
     const char* what;

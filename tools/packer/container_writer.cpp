@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 #include <unistd.h>
 
-#include "sha256.h"
+#include "chunk_compressor.h"
 #include "tool_io.h"
 
 namespace ks_tools {
@@ -24,19 +25,40 @@ void show_progress(std::size_t done, std::size_t total) {
                percent, done == total ? "\n" : "");
 }
 
+// The tree's members: its files (the damage options' size and digest given
+// to the executable's entry too, so the damaged setup still reads), folders and streams.
+std::string tree_members(const PackOptions& options, const PackedTree& tree, const std::vector<std::uint64_t>& streams) {
+  const std::string exe = options.get("exe-name", "korvena-zari.exe");
+  std::string files;
+  for (const ks::TreeFile& file : tree.files) {
+    const bool damaged = file.path == exe;
+    files += std::string(files.empty() ? "" : ",") + "{\"path\":" + nlohmann::json(file.path).dump() +
+             ",\"size\":" + (damaged ? options.get("size", std::to_string(file.size)) : std::to_string(file.size)) +
+             ",\"sha256\":" + nlohmann::json(damaged ? options.get("sha256", file.sha256) : file.sha256).dump() +
+             ",\"at\":" + std::to_string(file.at) + "}";
+  }
+  return "\"chunk\":" + std::to_string(kChunk) + ",\"streams\":" + nlohmann::json(streams).dump() +
+         ",\"files\":[" + files + "],\"folders\":" + nlohmann::json(tree.folders).dump();
+}
+
 }  // namespace
 
-std::expected<std::string, std::string> manifest_text(const PackOptions& options, const std::string& exe) {
+std::expected<std::string, std::string> manifest_text(const PackOptions& options, const PackedTree& tree,
+                                                      const std::vector<std::uint64_t>& streams) {
   if (options.has("manifest")) return options.get("manifest");
+  const ks::TreeFile* exe_file = nullptr;
+  const std::string exe_name = options.get("exe-name", "korvena-zari.exe");
+  for (const ks::TreeFile& file : tree.files)
+    if (file.path == exe_name) exe_file = &file;
   const std::pair<const char*, std::string> members[] = {
       {"name", options.get("name", "Korvena Reza")},
       {"version", options.get("version", "1.0.0")},
-      {"exe", options.get("exe-name", "korvena-zari.exe")},
+      {"exe", exe_name},
       {"identifier", options.get("identifier", "com.davozaroruz.zari")},
       {"publisher", options.get("publisher", "DavozarOruz")},
       {"url", options.get("url", "https://korvena.example/")},
-      {"size", options.get("size", std::to_string(exe.size()))},
-      {"sha256", nlohmann::json(options.get("sha256", sha256_hex(exe))).dump()},
+      {"size", options.get("size", std::to_string(exe_file ? exe_file->size : 0))},
+      {"sha256", nlohmann::json(options.get("sha256", exe_file ? exe_file->sha256 : "")).dump()},
   };
   std::string manifest = "{";
   const auto comma = [&] { return manifest.size() > 1 ? "," : ""; };
@@ -56,23 +78,37 @@ std::expected<std::string, std::string> manifest_text(const PackOptions& options
     }
     manifest += comma() + std::string("\"texts\":") + texts.dump();
   }
+  if (!options.single_stream) manifest += comma() + tree_members(options, tree, streams);
   if (options.has("extra")) manifest += comma() + options.get("extra");
   return manifest + "}";
 }
 
-std::string container_bytes(const PackOptions& options, const std::string& manifest, const std::string& exe,
-                            std::uint64_t stream_limit) {
-  std::string stream = brotli_compress(exe, isatty(STDERR_FILENO) ? show_progress : nullptr,
-                                       static_cast<std::size_t>(std::min<std::uint64_t>(stream_limit, SIZE_MAX)));
+std::string container_bytes(const PackOptions& options, const PackedTree& tree, std::uint64_t stream_limit) {
+  const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(stream_limit, SIZE_MAX));
+  std::string stream;
+  std::vector<std::uint64_t> lengths;
+  if (options.single_stream) {
+    // The form of earlier setups, one stream of the executable: for the tests that it is still read.
+    stream = brotli_compress(tree.content, isatty(STDERR_FILENO) ? show_progress : nullptr, limit);
+  } else {
+    const auto content = std::span(reinterpret_cast<const std::uint8_t*>(tree.content.data()), tree.content.size());
+    for (const auto& compressed : compress_chunks(content, kChunk)) {
+      lengths.push_back(compressed.size());
+      stream.append(compressed.begin(), compressed.end());
+      if (stream.size() > limit) throw CompressedTooLarge(stream.size());
+    }
+  }
   if (options.has("stream-bytes"))
     stream.resize(std::min<std::size_t>(stream.size(), std::stoull(options.get("stream-bytes"))));
   if (options.has("flip-byte")) stream.at(std::stoull(options.get("flip-byte"))) ^= 0xFF;
 
+  auto manifest = manifest_text(options, tree, lengths);
+  if (!manifest) throw std::runtime_error(manifest.error());
   const std::uint32_t length =
-      options.has("length") ? std::stoul(options.get("length")) : static_cast<std::uint32_t>(manifest.size());
+      options.has("length") ? std::stoul(options.get("length")) : static_cast<std::uint32_t>(manifest->size());
   std::string container = options.get("magic", "KSP1");
   for (int shift = 0; shift < 32; shift += 8) container += static_cast<char>((length >> shift) & 0xFF);
-  return container + manifest + stream;
+  return container + *manifest + stream;
 }
 
 }  // namespace ks_tools

@@ -1,22 +1,29 @@
 #pragma once
 // The payload container: the magic, the manifest's length, the JSON manifest,
-// then the application compressed with Brotli at the best quality.
+// then the application's content as independent Brotli streams at the best quality.
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "pack_options.h"
+#include "tree_scan.h"
 
 namespace ks_tools {
 
-// The manifest text from the member options (defaults: our own product's),
-// the digest and size computed from `exe`. Error: the texts file's fault.
-[[nodiscard]] std::expected<std::string, std::string> manifest_text(const PackOptions& options, const std::string& exe);
+// The decoded size of every stream but the last: small enough that every core
+// gets streams to decode, large enough that compression loses little.
+inline constexpr std::size_t kChunk = std::size_t{4} << 20;
 
-// The container around `manifest` and the compressed `exe`, with the test
-// options' damage applied. Throws CompressedTooLarge once the stream passes
+// The manifest text from the member options (defaults: our own product's) and
+// the tree, with the streams' compressed lengths. Error: the texts file's fault.
+[[nodiscard]] std::expected<std::string, std::string> manifest_text(const PackOptions& options, const PackedTree& tree,
+                                                                    const std::vector<std::uint64_t>& streams);
+
+// The container: the tree's content compressed, then its manifest, with the
+// test options' damage applied. Throws CompressedTooLarge once the streams pass
 // `stream_limit` bytes.
-[[nodiscard]] std::string container_bytes(const PackOptions& options, const std::string& manifest,
-                                          const std::string& exe, std::uint64_t stream_limit);
+[[nodiscard]] std::string container_bytes(const PackOptions& options, const PackedTree& tree,
+                                          std::uint64_t stream_limit);
 
 }  // namespace ks_tools

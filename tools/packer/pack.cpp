@@ -16,6 +16,7 @@
 #include "setup_fields.h"
 #include "setup_writer.h"
 #include "tool_io.h"
+#include "tree_scan.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::optional<std::string> input_at(const PackOptions& options) {
   std::error_code error;
   const fs::path output = path_of(options.get("output"));
   const fs::path out = fs::weakly_canonical(output, error);
-  for (const char* input : {"exe", "setup", "container", "texts", "icon"}) {
+  for (const char* input : {"exe", "setup", "container", "texts", "icon", "dir"}) {
     if (!options.has(input)) continue;
     const fs::path in = path_of(options.get(input));
     if (fs::weakly_canonical(in, error) == out || fs::equivalent(in, output, error)) return std::string("--") + input;
@@ -106,8 +107,16 @@ Packed container_of(const PackOptions& options, std::size_t prebuilt_size) {
     if (auto payload = ks::read_payload_from(block); payload && *payload) packed.product = (*payload)->product;
     return packed;
   }
-  const std::string exe = read_file(options.get("exe"));
-  auto manifest = manifest_text(options, exe);
+  PackedTree tree;
+  if (options.has("dir")) {
+    auto scanned = scan_tree(options.get("dir"), options.get("exe-name"));
+    if (!scanned) throw Refused{scanned.error()};
+    tree = std::move(*scanned);
+  } else {
+    tree = single_file_tree(read_file(options.get("exe")), options.get("exe-name", "korvena-zari.exe"));
+  }
+  // The streams' lengths are not known yet: the members are checked without them.
+  auto manifest = manifest_text(options, tree, {});
   if (!manifest) throw Refused{manifest.error()};
   const auto parsed = ks::parse_manifest(*manifest);
   if (options.check || options.makes_setup()) check_manifest(options, parsed);
@@ -119,9 +128,10 @@ Packed container_of(const PackOptions& options, std::size_t prebuilt_size) {
   const auto started = Clock::now();
   const std::clock_t cpu_started = std::clock();
   try {
-    packed.container = container_bytes(options, *manifest, exe, room);
+    packed.container = container_bytes(options, tree, room);
   } catch (const CompressedTooLarge& e) {
-    throw Refused{"--exe \"" + options.get("exe") + "\" is too large: it compresses to more than " +
+    const std::string input = options.has("dir") ? "--dir \"" + options.get("dir") : "--exe \"" + options.get("exe");
+    throw Refused{input + "\" is too large: it compresses to more than " +
                   std::to_string(e.compressed) + " bytes, and " +
                   check_loadable(prebuilt_size + 8 + manifest->size() + e.compressed).error()};
   }

@@ -5,8 +5,19 @@
 namespace ks_tools {
 
 const char* const kPackUsage = R"(usage: ks-pack --setup PREBUILT.exe --exe APP.exe --output SETUP.exe [options]
+       ks-pack --setup PREBUILT.exe --dir FOLDER --exe-name APP.exe --output SETUP.exe [options]
        ks-pack --setup PREBUILT.exe --container FILE.ksp --output SETUP.exe [--icon FILE.ico]
        ks-pack --exe APP.exe --output FILE.ksp [options]
+  --exe FILE          the application: one executable
+  --dir FOLDER        the application: every file and folder under FOLDER (empty ones too),
+                      installed as they lie in it; --exe-name then names the executable at
+                      its top level ("app.exe"). Refused, naming the file, with nothing
+                      written: a name Windows cannot hold (CON, NUL.txt, a trailing dot or
+                      space, < > : " | ? * or control characters), two names that differ
+                      only in letter case, a link or junction, "uninstall.exe" or
+                      "uninstall.json" at the top or a name ending ".yeni" or ".eski"
+                      (the setup's own), and a path too long to install anywhere under 260
+                      characters. Identical files are stored once.
   --setup FILE        the prebuilt setup: the output is then a finished setup carrying the
                       application, with the product's icon, version block and manifest identity
   --container FILE    a container made before, carried as it is (its manifest is not checked;
@@ -40,6 +51,7 @@ namespace {
 //   --length N          the manifest length field (default: the real length)
 //   --stream-bytes N    keep only the first N bytes of the compressed stream
 //   --flip-byte N       invert the stream byte at offset N
+//   --single-stream     the earlier form: one stream of the executable, no tree members
 // --plain (resources left as they are) serves our build's test programs.
 constexpr const char* kDamaging[] = {"size", "sha256", "omit", "extra", "manifest",
                                      "magic", "length", "stream-bytes", "flip-byte"};
@@ -51,6 +63,10 @@ std::optional<PackOptions> parse_pack_options(std::span<char* const> args) {
   bool damage = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string key = args[i];
+    if (damage && key == "--single-stream") {
+      options.single_stream = true;
+      continue;
+    }
     if (key == "--check" || key == "--times" || key == "--plain" || key == "--test-damage") {
       (key == "--check" ? options.check : key == "--times" ? options.times : key == "--plain" ? options.plain : damage) =
           true;
@@ -64,8 +80,10 @@ std::optional<PackOptions> parse_pack_options(std::span<char* const> args) {
     else
       options.values[key] = args[++i];
   }
-  const bool exe = options.has("exe"), container = options.has("container");
-  if (!options.has("output") || exe == container || (container && !options.makes_setup())) return std::nullopt;
+  const int inputs = options.has("exe") + options.has("dir") + options.has("container");
+  if (!options.has("output") || inputs != 1 || (options.has("container") && !options.makes_setup()) ||
+      (options.has("dir") && (!options.has("exe-name") || options.single_stream)))
+    return std::nullopt;
   return options;
 }
 

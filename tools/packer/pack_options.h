@@ -15,6 +15,7 @@ struct PackOptions {
   bool check = false;  // refuse a manifest the setup would refuse (always on with --setup and --exe)
   bool times = false;  // print the time spent compressing and on the rest
   bool plain = false;  // carry the container only, keep the image's resources (test programs)
+  bool single_stream = false;  // the earlier form: one stream of one executable (test only)
 
   [[nodiscard]] bool has(const std::string& key) const { return values.contains(key); }
   [[nodiscard]] std::string get(const std::string& key, const std::string& fallback = "") const {
