@@ -8,7 +8,7 @@ set(KS_PACK_SOURCES
   ${KS_PACKER_DIR}/setup_fields.cpp ${KS_PACKER_DIR}/setup_writer.cpp ${KS_PACKER_DIR}/pe_image.cpp
   ${KS_PACKER_DIR}/resources.cpp
   ${KS_REPO_DIR}/src/payload/container.cpp ${KS_REPO_DIR}/src/payload/product_names.cpp
-  ${KS_REPO_DIR}/src/core/texts.cpp ${KS_REPO_DIR}/src/core/text.cpp)
+  ${KS_REPO_DIR}/src/core/text.cpp)
 set(KS_PACK_INCLUDES ${KS_PACKER_DIR} ${KS_REPO_DIR}/tools/common ${KS_REPO_DIR}/src)
 
 # ks_pack_neutral_icon(<out-dir>): the icon a setup gets when its vendor gives

@@ -115,7 +115,7 @@ int main() {
   LineWriter out;
   auto payload = ks::read_payload();
   if (!payload) {
-    const std::string text = ks::user_text(ks::Failure{ks::Action::damaged_setup_file, payload.error(), {}}) + "\n";
+    const std::string text = ks::user_text(ks::Failure{ks::Action::damaged_setup_file, payload.error(), {}}, ks::Language::turkish) + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return 2;

@@ -82,7 +82,7 @@ TEST(Container, DamagedContainersNameTheirFault) {
   for (const auto& [block, fault] : cases) {
     const auto result = read_payload_from(block);
     ASSERT_FALSE(result) << fault;
-    const std::string text = user_text(Failure{Action::damaged_setup_file, result.error(), {}});
+    const std::string text = user_text(Failure{Action::damaged_setup_file, result.error(), {}}, ks::Language::turkish);
     EXPECT_TRUE(text.starts_with("Kurulum dosyası bozuk: ")) << text;
     EXPECT_NE(text.find(fault), std::string::npos) << text;
   }
@@ -152,7 +152,7 @@ TEST(Container, NamesThatCouldActAsPathsAreRefused) {
       manifest.replace(at, manifest.find('"', at) - at, value);
       const auto result = read_payload_from(container(manifest));
       ASSERT_FALSE(result) << member << "=" << value;
-      EXPECT_EQ(user_text(Failure{Action::damaged_setup_file, result.error(), {}}),
+      EXPECT_EQ(user_text(Failure{Action::damaged_setup_file, result.error(), {}}, ks::Language::turkish),
                 std::string("Kurulum dosyası bozuk: member \"") + member + "\" is not a valid file name")
           << value;
     }
