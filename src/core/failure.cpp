@@ -1,6 +1,7 @@
 #include "core/failure.h"
 
 #include "core/log_part.h"
+#include "core/texts.h"
 
 namespace ks {
 
@@ -72,7 +73,8 @@ std::string user_text(const Failure& failure, Language language) {
     }
     text += words.substr(at, open - at);
     const std::string_view name = words.substr(open + 1, close - open - 1);
-    if (name == "subject") text += failure.subject;
+    // A path or key inside a right-to-left sentence keeps its own order.
+    if (name == "subject") text += right_to_left(language) ? "\u2066" + failure.subject + "\u2069" : failure.subject;
     else if (name == "error") text += shown_text(failure.cause, language);
     else if (name == "found") text += std::to_string(failure.found);
     else if (name == "expected") text += std::to_string(failure.expected);

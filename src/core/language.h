@@ -87,6 +87,12 @@ using ByLanguage = std::array<T, kLanguageCount>;
   return std::nullopt;
 }
 
+// The run's language: the one "/LANG=" names when the setup has it, else the user's.
+[[nodiscard]] constexpr Language run_language(std::string_view asked, std::uint16_t ui_language) {
+  if (const auto named = language_of_code(asked)) return *named;
+  return language_for(ui_language);
+}
+
 // The other language of the page's language button: English for every
 // language but English, whose other is Turkish.
 [[nodiscard]] constexpr Language other_language(Language language) {

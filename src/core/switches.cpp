@@ -54,6 +54,11 @@ Switches parse_switches(std::span<const std::u16string> args) {
       if (!file.empty()) sw.log_file = path_of(file);
       continue;
     }
+    if (match.starts_with("/LANG=")) {
+      // One argument; a code the setup lacks is told in the log and leaves the user's language.
+      sw.language = to_utf8(trim_char(own.substr(6), u'"'));
+      continue;
+    }
     if (match.starts_with("/INSTDIR=")) {
       // Empty, like an empty "/D=", is no folder: never the working folder.
       const std::u16string_view folder = trim_char(own.substr(9), u'"');

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "core/wide.h"
 #include "ops/locations.h"
 #include "sys/error_text.h"
@@ -59,6 +60,8 @@ std::expected<ExitStatus, Failure> start_copy(const Switches& switches, const Pr
   if (switches.silent) args.push_back(u"/S");
   // The copy appends to the same log, which this process has made absolute.
   if (switches.log_file) args.push_back(u"/LOG=" + units_of(*switches.log_file));
+  // And speaks the language it was asked for.
+  if (!switches.language.empty()) args.push_back(u"/LANG=" + to_utf16(switches.language));
   // Started in the temporary folder: in the caller's folder (a double-click
   // in Explorer starts it in the install folder) the copy would keep that
   // folder from being removed.

@@ -40,7 +40,7 @@ ExitStatus show_help(const Switches& switches, const std::optional<Payload>& pay
   if (switches.silent) return ExitStatus::ok;
   const std::string_view caption = message_box_caption(setup_names(payload), lang);
   MessageBoxW(nullptr, to_wide(help_text(lang)).c_str(), to_wide(caption).c_str(),
-              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | message_box_reading(lang));
   return ExitStatus::ok;
 }
 
@@ -83,7 +83,7 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
 
 ExitStatus run_startup(std::span<const std::u16string> args) {
   Switches switches = with_absolute_dir(parse_switches(args));
-  const Language lang = choose_language();
+  const Language lang = choose_language(switches.language);
 
   auto payload = read_payload();
   const std::optional<Payload> no_payload;
@@ -95,7 +95,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     const Failure damaged{Action::damaged_setup_file, payload.error(), {}};
     log_event("failed: ", log_text(damaged));
     // A damaged payload names no product: the box keeps our own caption.
-    if (!switches.silent) show_error_box(texts(lang).message_box_caption, user_text(damaged, lang));
+    if (!switches.silent) show_error_box(texts(lang).message_box_caption, user_text(damaged, lang), lang);
     return log_exit_status(ExitStatus::unreadable_payload);
   }
   const ProductNames names = setup_names(*payload);

@@ -17,7 +17,7 @@
 
 namespace ks {
 
-Language choose_language() { return language_for(GetUserDefaultUILanguage()); }
+Language choose_language(std::string_view asked) { return run_language(asked, GetUserDefaultUILanguage()); }
 
 namespace {
 
@@ -90,8 +90,11 @@ std::expected<void, Failure> launch_program(const Path& program,
   return {};
 }
 
-void show_error_box(std::string_view caption, std::string_view text) {
-  MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+unsigned message_box_reading(Language lang) { return right_to_left(lang) ? MB_RTLREADING | MB_RIGHT : 0; }
+
+void show_error_box(std::string_view caption, std::string_view text, Language lang) {
+  MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(),
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | message_box_reading(lang));
 }
 
 bool is_web_address(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }

@@ -122,7 +122,9 @@ int main() {
   }
 
   const auto args = ks::command_line_arguments();
-  ks::SetupState state(ks::parse_switches(args), *payload, ks::choose_language(), webview_data_dir());
+  ks::Switches switches = ks::parse_switches(args);
+  const ks::Language lang = ks::choose_language(switches.language);
+  ks::SetupState state(std::move(switches), *payload, lang, webview_data_dir());
   const std::unique_ptr<ks::Backend> backend = ks::choose_backend(state);
   HarnessShell shell(out);
   HarnessFolderDialog dialog(out);
