@@ -108,6 +108,7 @@ function render() {
   if (failed) $('mStep').textContent = t.errSub;
   $('mDetail').textContent = failed ? failureText(state.passiveFailure) : '';
   $('mErr').hidden = !failed;
+  $('mClose').hidden = !failed;
 
   $('site').textContent = t.siteLabel;
 
@@ -124,8 +125,10 @@ function show(name, returnTo = null) {
   for (const section of document.querySelectorAll('section[data-screen]')) {
     const on = section.dataset.screen === name;
     section.classList.toggle('on', on);
-    // A screen opens at its top, whatever an earlier visit scrolled it to.
-    if (on) section.scrollTop = 0;
+    if (!on) continue;
+    // Arranged before it is first drawn, and at its top, whatever an earlier visit scrolled it to.
+    fitScreen(section);
+    section.scrollTop = 0;
   }
   const locked = name === 'progress';
   $('close').disabled = locked;
@@ -148,27 +151,37 @@ function announce(text) {
   $('live').textContent = text;
 }
 
-// A screen whose content does not fit between the title bar and the footer (larger text, a
-// zoomed view) becomes a scrolling box. One that fits stays an ordinary box, so that nothing
-// drawn beyond its edges (glows, focus rings) is cut off. Checked a frame after a size
-// changes, so the switch itself does not feed back into the observer.
+// A screen whose content does not fit between the title bar and the footer (a long language,
+// larger text, a zoomed view) first takes the compact arrangement, and only if that does not
+// fit either becomes a scrolling box. One that fits stays an ordinary box, so that nothing
+// drawn beyond its edges (glows, focus rings) is cut off. Measured afresh each time, so that a
+// screen given more room (smaller text) goes back to the usual arrangement.
+function fitScreen(section) {
+  const over = () => section.scrollHeight > section.clientHeight + 1 || section.scrollWidth > section.clientWidth + 1;
+  const classes = section.classList;
+  const had = [classes.contains('compact'), classes.contains('scrolls')];
+  classes.remove('compact', 'scrolls');
+  if (section.classList.contains('on') && over()) {
+    classes.add('compact');
+    if (over()) classes.add('scrolls');
+  }
+  return had[0] !== classes.contains('compact') || had[1] !== classes.contains('scrolls');
+}
+
+// Checked a frame after a size changes, so the change itself does not feed back into the observer.
 function watchFit() {
   const sections = [...document.querySelectorAll('section[data-screen]')];
   let pending = false;
-  const check = () => {
-    pending = false;
-    for (const section of sections) {
-      const scrolls = section.classList.contains('scrolls');
-      const over = section.scrollHeight > section.clientHeight + 1 || section.scrollWidth > section.clientWidth + 1;
-      // A scrolling box that would now fit without scrolling gives it up.
-      if (!scrolls && over) section.classList.add('scrolls');
-      else if (scrolls && !over) section.classList.remove('scrolls');
-    }
-  };
   const observer = new ResizeObserver(() => {
     if (!pending) {
       pending = true;
-      requestAnimationFrame(check);
+      requestAnimationFrame(() => {
+        pending = false;
+        for (const section of sections) {
+          if (section.dataset.screen === 'passive' && state.passiveFailure) fitFailureDetail(section);
+          fitScreen(section);
+        }
+      });
     }
   });
   for (const section of sections) {

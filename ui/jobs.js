@@ -68,11 +68,34 @@ async function passiveJob() {
     send(setup.restart ? 'launch' : 'quit');
     return;
   }
+  showPassiveFailure(result);
+}
+
+// The failure's detail in the small window takes the whole lines that the window leaves it:
+// all of a long cause when it fits, else as much as fits (three lines at least), the rest a
+// scroll away.
+function fitFailureDetail(section) {
+  const detail = $('mDetail');
+  detail.style.maxHeight = 'none';
+  const style = getComputedStyle(detail);
+  const line = parseFloat(style.lineHeight);
+  const frame = parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
+  const spare = section.clientHeight - section.scrollHeight + detail.offsetHeight - frame;
+  const lines = Math.max(3, Math.floor(spare / line));
+  detail.style.maxHeight = `${lines * line + frame}px`;
+}
+
+// The small window after a failed update: the failure in place of the progress, from its top.
+function showPassiveFailure(result) {
   state.passiveFailure = result;
   render();
+  const section = document.querySelector('section[data-screen="passive"]');
+  fitFailureDetail(section);
+  fitScreen(section);
+  section.scrollTop = 0;
   announce(state.t.miniFailed);
   // Its only way on; it is described by the title, the reason and the message.
-  $('mClose').focus();
+  $('mClose').focus({ preventScroll: true });
 }
 
 async function pickDir() {

@@ -2,12 +2,14 @@
 // the file in ui/ byte for byte, with its content type and the policy header;
 // 404 for everything else.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 
+#include "core/language.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
 #include "win_test_support.h"
@@ -40,6 +42,10 @@ TEST(PageServer, EmbedsExactlyThePageFiles) {
       "/index.html",
       "/texts.js",
       "/preview.js",
+      "/state.js",
+      "/draw.js",
+      "/progress.js",
+      "/jobs.js",
       "/app.js",
       "/style.css",
       "/icon.svg",
@@ -65,6 +71,10 @@ TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
       {"/index.html", "text/html; charset=utf-8"},
       {"/texts.js", "text/javascript; charset=utf-8"},
       {"/preview.js", "text/javascript; charset=utf-8"},
+      {"/state.js", "text/javascript; charset=utf-8"},
+      {"/draw.js", "text/javascript; charset=utf-8"},
+      {"/progress.js", "text/javascript; charset=utf-8"},
+      {"/jobs.js", "text/javascript; charset=utf-8"},
       {"/app.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/icon.svg", "image/svg+xml"},
@@ -87,6 +97,25 @@ TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
     EXPECT_EQ(header_value(response.headers, "Content-Type"), c.type);
     EXPECT_EQ(header_value(response.headers, "Content-Security-Policy"), policy);
   }
+}
+
+// Every language's words, as the page reads them: its code, number format, direction and the
+// page's part of texts/<code>.json; a code the setup lacks, or one spelled otherwise, is not found.
+TEST(PageServer, ServesTheWordsOfEveryLanguage) {
+  for (const std::string_view code : ks::kLanguageCodes) {
+    SCOPED_TRACE(std::string(code));
+    const auto response = serve_page_request(kOrigin + "/texts/" + std::string(code) + ".json");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(header_value(response.headers, "Content-Type"), "application/json; charset=utf-8");
+    const auto served = nlohmann::json::parse(response.body);
+    const auto file = nlohmann::json::parse(source_file("texts/" + std::string(code) + ".json"));
+    EXPECT_EQ(served["code"], code);
+    EXPECT_EQ(served["numberLocale"], file["numberLocale"]);
+    EXPECT_EQ(served["direction"], file.value("direction", "ltr"));
+    EXPECT_EQ(served["page"], file["page"]);
+  }
+  for (const std::string path : {"/texts/xx.json", "/texts/.json", "/texts/en.js", "/texts/../texts/en.json"})
+    EXPECT_EQ(serve_page_request(kOrigin + path).status, 404) << path;
 }
 
 TEST(PageServer, AddressesMapToTheirFile) {

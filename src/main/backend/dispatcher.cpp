@@ -41,14 +41,15 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
 }
 
 // The page's codes for a job's failure: the application still runs, or any other failure with its
-// text: `message` in the run's language, and `texts` in the two languages the page can show (its
-// language button switches between them), so that the page shows it in the one it is showing.
+// text: `message` in Turkish, as the page has always read it, and `texts` in the two languages
+// the page can show (its language button switches between them), so that it shows the one it
+// is showing.
 json command_error_json(const JobFailure& failure, Language lang) {
   if (failure.app_running) return json{{"code", "APP_RUNNING"}, {"message", ""}};
   json texts = json::object();
   for (const Language shown : {lang, other_language(lang)})
     texts[std::string(language_code(shown))] = user_text(failure.failure, shown);
-  return json{{"code", "FAILED"}, {"message", user_text(failure.failure, lang)}, {"texts", std::move(texts)}};
+  return json{{"code", "FAILED"}, {"message", user_text(failure.failure, Language::turkish)}, {"texts", std::move(texts)}};
 }
 
 Failure task_ended(const std::exception* e) {
