@@ -35,6 +35,14 @@ function(ks_pack_neutral_icon dir)
     DEPENDS ${dir}/neutral.ico ${KS_REPO_DIR}/cmake/bytes_header.cmake VERBATIM)
 endfunction()
 
+# ks_pack_language_reference(<out-dir> <ks-texts>): English's texts and the failure
+# kinds, for checking a vendor's --language file.
+function(ks_pack_language_reference dir tool)
+  add_custom_command(OUTPUT ${dir}/language_reference.h
+    COMMAND ${tool} reference ${dir}/language_reference.h ${KS_REPO_DIR}/src/core/failure.h ${KS_REPO_DIR}/texts/en.json
+    DEPENDS ${tool} ${KS_REPO_DIR}/src/core/failure.h ${KS_REPO_DIR}/texts/en.json VERBATIM)
+endfunction()
+
 # ks_pack_brotli_encoder(<brotli source tree>): the encoder compiled from the
 # same sources for both packers, so their streams are the same bytes.
 function(ks_pack_brotli_encoder source)

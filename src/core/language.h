@@ -57,8 +57,13 @@ using ByLanguage = std::array<T, kLanguageCount>;
 
 [[nodiscard]] constexpr std::size_t index_of(Language language) { return static_cast<std::size_t>(language); }
 
+// The code of a language a vendor added at pack time (language_files.h): beyond the list.
+[[nodiscard]] std::string_view added_language_code(std::size_t index);
+
 // "tr", "pt-BR", as the page reads it.
-[[nodiscard]] constexpr std::string_view language_code(Language language) { return kLanguageCodes[index_of(language)]; }
+[[nodiscard]] constexpr std::string_view language_code(Language language) {
+  return index_of(language) < kLanguageCount ? kLanguageCodes[index_of(language)] : added_language_code(index_of(language));
+}
 
 // The language for the user's interface language, a Windows LANGID.
 [[nodiscard]] constexpr Language language_for(std::uint16_t ui_language) {

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/language.h"
@@ -41,5 +44,17 @@ struct LanguageWords {
 
 // Safe from any thread.
 [[nodiscard]] const LanguageWords& language_words(Language language);
+
+// The languages a vendor added or corrected at pack time (the manifest's
+// "languages"), each in the form of a decoded file. Given once at start-up,
+// before any text is looked up: a language the setup has is corrected, another
+// becomes a language beyond the list, with a `Language` value of its own.
+void add_packed_languages(const std::vector<std::string>& files);
+
+// The language of a code ("de", "PT-br", a vendor's "sv"); none for a code the setup lacks.
+[[nodiscard]] std::optional<Language> find_language(std::string_view code);
+
+// An added language for the user's locale ("sv-SE"): its code or its first part.
+[[nodiscard]] std::optional<Language> added_language_for_locale(std::string_view locale);
 
 }  // namespace ks

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/language_files.h"
 #include "core/log_text.h"
 #include "core/path_key.h"
 #include "core/wide.h"
@@ -31,7 +32,7 @@ std::string language_reason(const Switches& switches, Language lang) {
     std::snprintf(id, sizeof id, "%04X", GetUserDefaultUILanguage());
     return std::string(" (the user's, LANGID 0x") + id + ")";
   }
-  if (language_of_code(switches.language) == lang) return " (asked for by /LANG=)";
+  if (find_language(switches.language) == lang) return " (asked for by /LANG=)";
   return " (the user's: /LANG=" + switches.language + " is not one of this setup's languages and is ignored)";
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/language_files.h"
 #include "core/switches.h"
 #include "core/texts.h"
 #include "core/wide.h"
@@ -83,9 +84,11 @@ ExitStatus run_locked(const Switches& switches, const std::optional<Payload>& pa
 
 ExitStatus run_startup(std::span<const std::u16string> args) {
   Switches switches = with_absolute_dir(parse_switches(args));
+  auto payload = read_payload();
+  // The languages the vendor added or corrected count from the start: "/LANG=" may name one.
+  if (payload && *payload) add_packed_languages((*payload)->product.languages);
   const Language lang = choose_language(switches.language);
 
-  auto payload = read_payload();
   const std::optional<Payload> no_payload;
   if (switches.help) return show_help(switches, payload ? *payload : no_payload, lang);
   // The administrator asked for evidence: a silent run without it does nothing.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/language_files.h"
 #include "core/texts.h"
 #include "core/wide.h"
 #include "sys/error_text.h"
@@ -17,7 +18,15 @@
 
 namespace ks {
 
-Language choose_language(std::string_view asked) { return run_language(asked, GetUserDefaultUILanguage()); }
+Language choose_language(std::string_view asked) {
+  if (const auto named = find_language(asked)) return *named;
+  // A language the vendor added is matched by the user's locale name ("sv-SE", then "sv").
+  const LANGID ui = GetUserDefaultUILanguage();
+  wchar_t locale[LOCALE_NAME_MAX_LENGTH];
+  if (LCIDToLocaleName(MAKELCID(ui, SORT_DEFAULT), locale, LOCALE_NAME_MAX_LENGTH, 0) > 0)
+    if (const auto added = added_language_for_locale(from_wide(locale))) return *added;
+  return language_for(ui);
+}
 
 namespace {
 

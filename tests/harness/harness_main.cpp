@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/language_files.h"
 #include "core/switches.h"
 #include "core/wide.h"
 #include "main/backend/backend.h"
@@ -123,6 +124,7 @@ int main() {
 
   const auto args = ks::command_line_arguments();
   ks::Switches switches = ks::parse_switches(args);
+  if (*payload) ks::add_packed_languages((**payload).product.languages);
   const ks::Language lang = ks::choose_language(switches.language);
   ks::SetupState state(std::move(switches), *payload, lang, webview_data_dir());
   const std::unique_ptr<ks::Backend> backend = ks::choose_backend(state);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/language_files.h"
 #include "payload/container.h"
 
 #include "core/failure.h"
@@ -134,6 +135,34 @@ TEST(Container, TextsThePageCannotShowAreRefused) {
     const auto result = read_payload_from(container(manifest));
     ASSERT_FALSE(result) << member;
     EXPECT_NE(result.error().find(fault), std::string::npos) << result.error();
+  }
+}
+
+// The languages a vendor added at pack time: carried in the packer's form; a product's own
+// texts may then hold the added language too.
+TEST(Container, LanguagesAddedAtPackTime) {
+  std::string swedish;
+  for (std::size_t i = 0; i < kLanguageFileTexts; ++i) (swedish += "t") += "\\u0000";
+  swedish += R"({\"code\":\"sv\",\"page\":{}})";
+  std::string manifest = kGood;
+  manifest.insert(manifest.size() - 1, R"(,"languages":[")" + swedish + R"("],"texts":{"sv":{"tagline":"Hej"}})");
+  const auto result = read_payload_from(container(manifest));
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  ASSERT_EQ((*result)->product.languages.size(), 1u);
+  EXPECT_TRUE((*result)->product.languages[0].ends_with(R"({"code":"sv","page":{}})"));
+
+  const std::pair<std::string, const char*> faults[] = {
+      {R"("languages":{})", "member \"languages\" must be a list of languages"},
+      {R"("languages":[1])", "member \"languages\" must hold texts"},
+      {R"("languages":["{\"code\":\"sv\"}"])", "not in the packer's form"},
+      {R"("texts":{"sv":{}})", "the language \"sv\", which the page does not know"},
+  };
+  for (const auto& [member, fault] : faults) {
+    std::string bad = kGood;
+    bad.insert(bad.size() - 1, "," + member);
+    const auto refused = read_payload_from(container(bad));
+    ASSERT_FALSE(refused) << member;
+    EXPECT_NE(refused.error().find(fault), std::string::npos) << refused.error();
   }
 }
 

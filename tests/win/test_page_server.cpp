@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "core/language.h"
+#include "core/language_files.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
 #include "win_test_support.h"
@@ -206,3 +206,36 @@ TEST(PagePolicy, MessagesAreRoutedOnlyFromThePage) {
 }
 
 }  // namespace
+
+// A language the vendor added at pack time (the manifest carries it in the form a decoded file
+// has): served to the page, found by its code, and its words are the setup's; one the setup has
+// is corrected. Last in this file: the added languages stay for the process.
+TEST(PageServer, ServesALanguageTheVendorAdded) {
+  const ks::LanguageWords& english = ks::language_words(ks::Language::english);
+  const auto file = [&](std::string_view code, std::string_view title, std::string_view install) {
+    std::string form;
+    for (const std::string_view text : {english.native.message_box_caption, english.native.runtime_missing,
+                                        english.native.folder_dialog_title, english.native.folder_not_writable,
+                                        english.native.window_stopped, english.native.window_not_opened, english.help,
+                                        title, std::string_view("ltr")})
+      (form += text) += '\0';
+    for (const std::string_view words : english.failures) (form += words) += '\0';
+    auto page = nlohmann::ordered_json::parse(english.page);
+    page["code"] = code;
+    page["page"]["install"] = install;
+    return form + page.dump();
+  };
+  ks::add_packed_languages({file("sv", "{name} – installation", "Installera"), file("de", "{name} Setup", "Jetzt installieren")});
+  const auto swedish = ks::find_language("SV");
+  ASSERT_TRUE(swedish);
+  EXPECT_EQ(ks::language_code(*swedish), "sv");
+  EXPECT_EQ(ks::setup_title(*swedish, "Defter"), "Defter – installation");
+  EXPECT_EQ(ks::user_text(ks::Failure{ks::Action::install_dir_not_given, "", {}}, *swedish), "No install folder was given.");
+  for (const auto& [path, install] : {std::pair{"/texts/sv.json", "Installera"}, {"/texts/de.json", "Jetzt installieren"}}) {
+    const auto response = serve_page_request(kOrigin + path);
+    ASSERT_EQ(response.status, 200) << path;
+    EXPECT_EQ(nlohmann::json::parse(response.body)["page"]["install"], install) << path;
+  }
+  EXPECT_EQ(ks::setup_title(ks::Language::german, "Defter"), "Defter Setup");
+  EXPECT_FALSE(ks::find_language("fi"));
+}

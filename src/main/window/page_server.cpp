@@ -102,7 +102,7 @@ PageResponse serve_page_request(std::string_view uri) {
   }
   // The words of a language, decoded when the page asks for them: "/texts/de.json".
   if (path.starts_with("/texts/") && path.ends_with(".json")) {
-    const auto lang = language_of_code(std::string_view(path).substr(7, path.size() - 12));
+    const auto lang = find_language(std::string_view(path).substr(7, path.size() - 12));
     if (!lang) return not_found();
     return {200, "OK", header_block(content_type_of(path)), std::string(language_words(*lang).page)};
   }
