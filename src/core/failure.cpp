@@ -75,7 +75,9 @@ std::string user_text(const Failure& failure, Language language) {
     const std::string_view name = words.substr(open + 1, close - open - 1);
     // A path or key inside a right-to-left sentence keeps its own order.
     if (name == "subject") text += right_to_left(language) ? "\u2066" + failure.subject + "\u2069" : failure.subject;
-    else if (name == "error") text += shown_text(failure.cause, language);
+    // The system's words in their own direction, whichever their script.
+    else if (name == "error") text += right_to_left(language) ? "\u2068" + shown_text(failure.cause, language) + "\u2069"
+                                                              : shown_text(failure.cause, language);
     else if (name == "found") text += std::to_string(failure.found);
     else if (name == "expected") text += std::to_string(failure.expected);
     at = close + 1;

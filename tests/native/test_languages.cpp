@@ -105,6 +105,8 @@ TEST(Languages, ArabicIsolatesThePathInItsSentence) {
   const Failure failure{Action::write_file, path, {SystemCause::Kind::none, 0, "disk full", {}}};
   const std::string arabic = user_text(failure, Language::arabic);
   EXPECT_NE(arabic.find("\u2066" + path + "\u2069"), std::string::npos) << arabic;
+  // The system's words keep their own direction, English or Arabic.
+  EXPECT_NE(arabic.find("\u2068disk full\u2069"), std::string::npos) << arabic;
   EXPECT_EQ(user_text(failure, Language::german).find("\u2066"), std::string::npos);
   EXPECT_EQ(user_text(failure, Language::english), "Could not write " + path + " (disk full).");
 }

@@ -21,7 +21,8 @@ const words = (code) => JSON.parse(readFileSync(join(textsDir, `${code}.json`), 
 function failures(code) {
   const file = words(code);
   const isolate = (path) => (file.direction === 'rtl' ? `\u2066${path}\u2069` : path);
-  const fill = (kind, subject, error) => file.failures[kind].replace('{subject}', isolate(subject)).replace('{error}', error);
+  const own = (text) => (file.direction === 'rtl' ? `\u2068${text}\u2069` : text);
+  const fill = (kind, subject, error) => file.failures[kind].replace('{subject}', isolate(subject)).replace('{error}', own(error));
   const dir = 'C:\\Users\\Ayşe Yılmaz-Karaağaçlı\\AppData\\Local\\Korvena Reza';
   return {
     short: fill('write_file', 'C:\\Users\\Ayşe\\AppData\\Local\\Korvena Reza\\korvena-zari.exe.yeni', 'There is not enough space on the disk. (os error 112)'),
