@@ -183,6 +183,32 @@ describe('contrast themes', () => {
       assert.deepEqual(borders, { go: true, alt: true, change: true, lang: true });
       await clean();
     });
+
+    // Deleting the data is still told apart from the plain uninstall: its own colour, not the theme's.
+    test(`${theme}: the uninstall with the data keeps its danger look`, async () => {
+      const { page, clean } = await openPage(env, { bridge: setupRecord({ mode: 'uninstall' }), reducedMotion: 'reduce' });
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: theme });
+      await ready(page);
+      const look = () => page.evaluate(() => getComputedStyle(document.getElementById('unGo')).backgroundColor);
+      const plain = await look();
+      await page.click('#removeCard');
+      assert.equal(await look(), 'rgb(179, 18, 58)', `the danger red, not ${plain}`);
+      await clean();
+    });
+
+    // The ring's track and arc differ in shape, not in colour alone: at 40 % it never reads as a full circle.
+    test(`${theme}: the progress ring's track and arc are told apart`, async () => {
+      const { page, clean } = await openPage(env, { bridge: setupRecord(), reducedMotion: 'reduce' });
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: theme });
+      await ready(page);
+      const stroke = (selector) => page.evaluate((sel) => {
+        const s = getComputedStyle(document.querySelector(sel));
+        return { width: parseFloat(s.strokeWidth), dashes: s.strokeDasharray };
+      }, selector);
+      const [track, arc] = [await stroke('.ring-track'), await stroke('.ring-val')];
+      assert.ok(arc.width >= 2 * track.width && track.dashes !== 'none', JSON.stringify({ track, arc }));
+      await clean();
+    });
   }
 });
 
