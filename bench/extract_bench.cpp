@@ -99,7 +99,7 @@ int peak_mode(const wchar_t* container, const wchar_t* dir) {
   const std::size_t peak = sampler.stop();
   DeleteFileW(target.c_str());
   if (!result) {
-    std::printf("extraction failed: %s\n", ks::user_text(result.error()).c_str());
+    std::printf("extraction failed: %s\n", ks::user_text(result.error(), ks::Language::turkish).c_str());
     return 1;
   }
   std::printf("%zu %zu\n", before, peak);
@@ -114,7 +114,7 @@ int shortcuts_mode(const wchar_t* dir) {
   for (const char* name : {"bench-start.lnk", "bench-desktop.lnk"}) {
     const ks::Path link = ks::join(dir, name);
     if (auto written = ks::write_shortcut(link, target, "Bench", "Bench.Bench"); !written) {
-      std::printf("shortcut failed: %s\n", ks::user_text(written.error()).c_str());
+      std::printf("shortcut failed: %s\n", ks::user_text(written.error(), ks::Language::turkish).c_str());
       return 1;
     }
     DeleteFileW(link.c_str());

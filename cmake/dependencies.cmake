@@ -28,7 +28,7 @@ if(WIN32)
   target_include_directories(ks_brotlidec SYSTEM PUBLIC ${KS_BROTLI_SOURCE}/c/include)
   set_target_properties(ks_brotlidec PROPERTIES C_STANDARD 99)
   target_compile_options(ks_brotlidec PRIVATE -O2 -w)
-  # Its dictionary comes compressed from our own code (src/payload/brotli_dictionary.h).
+  # Its dictionary comes compressed from our own code (src/core/brotli_dictionary.h).
   target_compile_definitions(ks_brotlidec PUBLIC BROTLI_EXTERNAL_DICTIONARY_DATA)
 else()
   find_package(PkgConfig REQUIRED)

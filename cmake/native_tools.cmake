@@ -10,5 +10,5 @@ ExternalProject_Add(ks_native_tools
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   USES_TERMINAL_BUILD OFF
-  BUILD_BYPRODUCTS ${KS_PACK} ${KS_TOOLS_DIR}/ks-embed ${KS_TOOLS_DIR}/ks-dictionary ${KS_TOOLS_DIR}/ks-run-from-swap
+  BUILD_BYPRODUCTS ${KS_PACK} ${KS_TOOLS_DIR}/ks-embed ${KS_TOOLS_DIR}/ks-dictionary ${KS_TOOLS_DIR}/ks-run-from-swap ${KS_TOOLS_DIR}/ks-texts
                    ${KS_TOOLS_DIR}/packer-tests/ks-packer-tests)

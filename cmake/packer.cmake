@@ -8,7 +8,7 @@ set(KS_PACK_SOURCES
   ${KS_PACKER_DIR}/setup_fields.cpp ${KS_PACKER_DIR}/setup_writer.cpp ${KS_PACKER_DIR}/pe_image.cpp
   ${KS_PACKER_DIR}/resources.cpp ${KS_PACKER_DIR}/chunk_compressor.cpp ${KS_PACKER_DIR}/tree_scan.cpp
   ${KS_REPO_DIR}/src/payload/container.cpp ${KS_REPO_DIR}/src/payload/product_names.cpp
-  ${KS_REPO_DIR}/src/core/texts.cpp ${KS_REPO_DIR}/src/core/text.cpp)
+  ${KS_REPO_DIR}/src/core/text.cpp)
 set(KS_PACK_INCLUDES ${KS_PACKER_DIR} ${KS_REPO_DIR}/tools/common ${KS_REPO_DIR}/src)
 
 # ks_pack_neutral_icon(<out-dir>): the icon a setup gets when its vendor gives
@@ -33,6 +33,14 @@ function(ks_pack_neutral_icon dir)
     COMMAND ${CMAKE_COMMAND} -DINPUT=${dir}/neutral.ico -DNAME=kNeutralIcon -DOUTPUT=${dir}/neutral_icon.h
             -P ${KS_REPO_DIR}/cmake/bytes_header.cmake
     DEPENDS ${dir}/neutral.ico ${KS_REPO_DIR}/cmake/bytes_header.cmake VERBATIM)
+endfunction()
+
+# ks_pack_language_reference(<out-dir> <ks-texts>): English's texts and the failure
+# kinds, for checking a vendor's --language file.
+function(ks_pack_language_reference dir tool)
+  add_custom_command(OUTPUT ${dir}/language_reference.h
+    COMMAND ${tool} reference ${dir}/language_reference.h ${KS_REPO_DIR}/src/core/failure.h ${KS_REPO_DIR}/texts/en.json
+    DEPENDS ${tool} ${KS_REPO_DIR}/src/core/failure.h ${KS_REPO_DIR}/texts/en.json VERBATIM)
 endfunction()
 
 # ks_pack_brotli_encoder(<brotli source tree>): the encoder compiled from the

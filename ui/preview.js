@@ -12,7 +12,7 @@ function previewBridge() {
   const INSTALLED = { upgrade: '0.8.0', same: '0.9.0', newer: '1.2.0' };
   const query = new URLSearchParams(location.search);
   const shown = STATES.includes(query.get('state')) ? query.get('state') : 'fresh';
-  const lang = knownLanguage(query.get('lang'));
+  const lang = query.get('lang') || 'tr';
   const handlers = {};
   // Our own product's texts, as its payload carries them (product/korvena-texts.json).
   const OWN_TEXTS = {

@@ -1,6 +1,7 @@
 #include "core/failure.h"
 
 #include "core/log_part.h"
+#include "core/texts.h"
 
 namespace ks {
 
@@ -72,8 +73,11 @@ std::string user_text(const Failure& failure, Language language) {
     }
     text += words.substr(at, open - at);
     const std::string_view name = words.substr(open + 1, close - open - 1);
-    if (name == "subject") text += failure.subject;
-    else if (name == "error") text += shown_text(failure.cause, language);
+    // A path or key inside a right-to-left sentence keeps its own order.
+    if (name == "subject") text += right_to_left(language) ? "\u2066" + failure.subject + "\u2069" : failure.subject;
+    // The system's words in their own direction, whichever their script.
+    else if (name == "error") text += right_to_left(language) ? "\u2068" + shown_text(failure.cause, language) + "\u2069"
+                                                              : shown_text(failure.cause, language);
     else if (name == "found") text += std::to_string(failure.found);
     else if (name == "expected") text += std::to_string(failure.expected);
     at = close + 1;

@@ -34,7 +34,7 @@ struct SystemCause {
 
 // "{message} (os error N)", "{message} (0xXXXXXXXX)" or "0xXXXXXXXX": the form the user sees.
 // An English screen takes the system's English words when it has them.
-[[nodiscard]] std::string shown_text(const SystemCause& cause, Language language = Language::turkish);
+[[nodiscard]] std::string shown_text(const SystemCause& cause, Language language);
 // "Windows error N: {English message}", "HRESULT 0xXXXXXXXX: {English message}".
 [[nodiscard]] std::string log_text(const SystemCause& cause);
 
@@ -114,7 +114,7 @@ struct Failure {
 };
 
 // The user's text in `language`; Turkish byte for byte as the screens have always shown it.
-[[nodiscard]] std::string user_text(const Failure& failure, Language language = Language::turkish);
+[[nodiscard]] std::string user_text(const Failure& failure, Language language);
 // The raw text table, one template per action in each language, for the tests.
 [[nodiscard]] std::string_view failure_template(Action action, Language language);
 // "could not write the registry value HKCU\\...: Windows error 5: Access is denied."

@@ -38,6 +38,7 @@ std::string describe_switches(const Switches& switches) {
     add({"/LOG=\"", *switches.log_file, "\""});
   else if (switches.log)
     add({"/LOG"});
+  if (!switches.language.empty()) add({"/LANG=", switches.language});
   if (switches.dir) add({"/D=\"", *switches.dir, "\""});
   if (!switches.app_args.empty()) {
     add({"/ARGS"});

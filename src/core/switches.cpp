@@ -54,6 +54,11 @@ Switches parse_switches(std::span<const std::u16string> args) {
       if (!file.empty()) sw.log_file = path_of(file);
       continue;
     }
+    if (match.starts_with("/LANG=")) {
+      // One argument; a code the setup lacks is told in the log and leaves the user's language.
+      sw.language = to_utf8(trim_char(own.substr(6), u'"'));
+      continue;
+    }
     if (match.starts_with("/INSTDIR=")) {
       // Empty, like an empty "/D=", is no folder: never the working folder.
       const std::u16string_view folder = trim_char(own.substr(9), u'"');
@@ -91,6 +96,8 @@ std::vector<std::u16string> continuation_arguments(const Switches& switches, Con
     args.push_back(u"/LOG=" + units(*switches.log_file));
   else if (switches.log)
     args.emplace_back(u"/LOG");
+  // The same language as the process that continues it.
+  if (!switches.language.empty()) args.push_back(u"/LANG=" + to_utf16(switches.language));
   if (!copy && !switches.app_args.empty()) {
     args.emplace_back(u"/ARGS");
     for (const std::string& arg : switches.app_args) args.push_back(to_utf16(arg));

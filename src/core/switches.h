@@ -22,6 +22,7 @@ struct Switches {
   bool help = false;             // "/?" or "/HELP": show the switches and do nothing else
   bool log = false;              // "/LOG" or "/LOG=FILE": write a log of the run
   std::optional<Path> log_file;  // "/LOG=FILE"; without it the log goes to the temporary folder
+  std::string language;          // "/LANG=CODE" as given; empty: the user's own language
 };
 
 // `args` is the command line split by the system's rules, without the program name.

@@ -1,7 +1,6 @@
 #pragma once
-// The texts the native side shows itself, one table per language (the page
-// has its own; the failures' are in failure_texts.cpp). The texts below the
-// tables take their fill-ins as text.
+// The texts the native side shows itself, in each language: texts/<code>.json
+// holds them with the failures' words and the page's (language_files.h).
 #include <string>
 #include <string_view>
 
@@ -28,5 +27,8 @@ struct NativeTexts {
 // The setup window's title for the product inside it, by its name in that language:
 // "Korvena Reza Zavivedi", "Korvena Dazed Setup".
 [[nodiscard]] std::string setup_title(Language language, std::string_view product_name);
+
+// Arabic: message boxes read from the right.
+[[nodiscard]] bool right_to_left(Language language);
 
 }  // namespace ks

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "core/language_files.h"
 #include "core/log_text.h"
 #include "core/wide.h"
 #include "ops/locations.h"
@@ -22,8 +25,19 @@ LocalTime local_now() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
+// Why the run speaks its language: asked for, or the user's (then a code the setup lacks is told).
+std::string language_reason(const Switches& switches, Language lang) {
+  if (switches.language.empty()) {
+    char id[8];
+    std::snprintf(id, sizeof id, "%04X", GetUserDefaultUILanguage());
+    return std::string(" (the user's, LANGID 0x") + id + ")";
+  }
+  if (find_language(switches.language) == lang) return " (asked for by /LANG=)";
+  return " (the user's: /LANG=" + switches.language + " is not one of this setup's languages and is ignored)";
+}
+
 // The version the system really is: GetVersionEx answers what the manifest lists.
-void log_language_and_windows(Language lang) {
+void log_language_and_windows(const Switches& switches, Language lang) {
   using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");  // in every process, from the system folder
   const auto get_version = ntdll ? reinterpret_cast<RtlGetVersion>(
@@ -31,8 +45,10 @@ void log_language_and_windows(Language lang) {
                                  : nullptr;
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof info;
-  if (!get_version || get_version(&info) != 0) return log_event("language: ", language_code(lang), "; Windows unknown");
-  log_event("language: ", language_code(lang), "; Windows ", info.dwMajorVersion, ".", info.dwMinorVersion, ".",
+  const std::string reason = language_reason(switches, lang);
+  if (!get_version || get_version(&info) != 0)
+    return log_event("language: ", language_code(lang), reason, "; Windows unknown");
+  log_event("language: ", language_code(lang), reason, "; Windows ", info.dwMajorVersion, ".", info.dwMinorVersion, ".",
             info.dwBuildNumber);
 }
 
@@ -84,7 +100,7 @@ void write_header(const Switches& switches, const std::optional<Payload>& payloa
     log_event("product: none (a setup without payload: nothing is installed)");
   }
   log_event("command line: ", describe_switches(switches));
-  log_language_and_windows(lang);
+  log_language_and_windows(switches, lang);
 }
 
 }  // namespace
@@ -106,7 +122,7 @@ bool start_run_log(Switches& switches, const std::optional<Payload>& payload, La
     if (!switches.silent) {
       const std::string shown = file ? display(*file) : std::string();
       const std::string_view caption = message_box_caption(setup_names(payload), lang);
-      show_error_box(caption, user_text(Failure{Action::create_log, shown, opened.error()}, lang));
+      show_error_box(caption, user_text(Failure{Action::create_log, shown, opened.error()}, lang), lang);
     }
     return false;
   }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/account.h"
+#include "core/language_files.h"
 #include "core/switches.h"
 #include "core/texts.h"
 #include "core/wide.h"
@@ -42,7 +43,7 @@ ExitStatus show_help(const Switches& switches, const std::optional<Payload>& pay
   if (switches.silent) return ExitStatus::ok;
   const std::string_view caption = message_box_caption(setup_names(payload), lang);
   MessageBoxW(nullptr, to_wide(help_text(lang)).c_str(), to_wide(caption).c_str(),
-              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | message_box_reading(lang));
   return ExitStatus::ok;
 }
 
@@ -60,7 +61,7 @@ bool refuse_service_account(const Switches& switches, const ProductNames& names,
   const std::string line = text + "\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  if (!switches.silent && window_station_visible()) show_error_box(message_box_caption(names, lang), text);
+  if (!switches.silent && window_station_visible()) show_error_box(message_box_caption(names, lang), text, lang);
   return true;
 }
 
@@ -118,9 +119,11 @@ ExitStatus close_run(const Switches& switches, const std::optional<Payload>& pay
 
 ExitStatus run_startup(std::span<const std::u16string> args) {
   Switches switches = with_absolute_dir(parse_switches(args));
-  const Language lang = choose_language();
-
   auto payload = read_payload();
+  // The languages the vendor added or corrected count from the start: "/LANG=" may name one.
+  if (payload && *payload) add_packed_languages((*payload)->product.languages);
+  const Language lang = choose_language(switches.language);
+
   const std::optional<Payload> no_payload;
   if (switches.help) return show_help(switches, payload ? *payload : no_payload, lang);
   // The administrator asked for evidence: a silent run without it does nothing.
@@ -130,7 +133,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     const Failure damaged{Action::damaged_setup_file, payload.error(), {}};
     log_event("failed: ", log_text(damaged));
     // A damaged payload names no product: the box keeps our own caption.
-    if (!switches.silent) show_error_box(texts(lang).message_box_caption, user_text(damaged, lang));
+    if (!switches.silent) show_error_box(texts(lang).message_box_caption, user_text(damaged, lang), lang);
     return log_exit_status(ExitStatus::unreadable_payload);
   }
   const ProductNames names = setup_names(*payload);
@@ -146,7 +149,7 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     if (relaunched) {
       // A copy that failed said so itself (unless silent); one that vanished could not.
       if (relaunched->vanished && !switches.silent)
-        show_error_box(message_box_caption(names, lang), user_text(*relaunched->vanished, lang));
+        show_error_box(message_box_caption(names, lang), user_text(*relaunched->vanished, lang), lang);
       return log_exit_status(relaunched->status);
     }
     log_event("the temporary copy could not take over: ", log_text(relaunched.error()), "; uninstalling in place");

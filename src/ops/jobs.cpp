@@ -84,7 +84,7 @@ void restart_after_failure(const Product& product, const InstallOptions& options
 JobResult failed(JobFailure failure) {
   if (!failure.app_running) {
     log_event("failed: ", log_text(failure.failure));
-    log_event("failure text: ", user_text(failure.failure));
+    log_event("failure text: ", user_text(failure.failure, Language::turkish));
   }
   return std::unexpected(std::move(failure));
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "payload/brotli_dictionary.h"
+#include "core/brotli_dictionary.h"
 
 namespace ks {
 namespace {

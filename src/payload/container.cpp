@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 
+#include "core/language_files.h"
 #include "core/text.h"
 
 namespace ks {
@@ -43,13 +44,37 @@ std::optional<std::string> file_name_fault(const std::string& member, const std:
   return "member \"" + member + "\" is not a valid file name";
 }
 
+// The languages a vendor added at pack time: each the packer's form of a checked language file,
+// its texts ended by NULs, then the page's part, which starts with its code ({"code":"sv",...).
+std::optional<std::string> languages_fault(const nlohmann::ordered_json& languages, std::vector<std::string>& codes) {
+  const std::string where = "member \"languages\" ";
+  if (!languages.is_array()) return where + "must be a list of languages";
+  for (const auto& language : languages) {
+    if (!language.is_string()) return where + "must hold texts";
+    const std::string_view file = language.get_ref<const std::string&>();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kLanguageFileTexts && at != std::string_view::npos; ++i) {
+      at = file.find('\0', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    constexpr std::string_view start = "{\"code\":\"";
+    const std::string_view page = at == std::string_view::npos ? std::string_view() : file.substr(at);
+    const std::size_t end = page.find('"', start.size());
+    if (!page.starts_with(start) || end == std::string_view::npos || end == start.size() || !page.ends_with('}'))
+      return where + "holds a language that is not in the packer's form";
+    codes.emplace_back(page.substr(start.size(), end - start.size()));
+  }
+  return std::nullopt;
+}
+
 // The product's texts must suit the page: languages and keys it knows, texts only.
 // A language the file lacks is not a fault: the page falls back to English's, then Turkish's.
-std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
+std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts, const std::vector<std::string>& added) {
   const std::string where = "member \"texts\" ";
   if (!texts.is_object()) return where + "must be an object with one object per language";
   for (const auto& [language, table] : texts.items()) {
-    if (std::ranges::find(kLanguageCodes, language) == std::end(kLanguageCodes))
+    if (std::ranges::find(kLanguageCodes, language) == std::end(kLanguageCodes) &&
+        std::ranges::find(added, language) == added.end())
       return where + "holds the language \"" + language + "\", which the page does not know";
     if (!table.is_object()) return where + "holds \"" + language + "\", which must be an object of texts";
     for (const auto& [key, value] : table.items()) {
@@ -61,9 +86,9 @@ std::optional<std::string> texts_fault(const nlohmann::ordered_json& texts) {
   return std::nullopt;
 }
 
-constexpr std::array<const char*, 14> kMembers = {"name",   "identifier", "version", "exe",    "publisher",
+constexpr std::array<const char*, 15> kMembers = {"name",   "identifier", "version", "exe",    "publisher",
                                                   "url",    "size",       "sha256",  "nameEn", "texts",
-                                                  "chunk",  "streams",    "files",   "folders"};
+                                                  "languages", "chunk",   "streams", "files",  "folders"};
 constexpr std::size_t kRequired = 8;  // the first ones
 
 // The manifest's members, parsed. The reader keeps the last of two equal keys
@@ -122,8 +147,13 @@ std::expected<Product, std::string> product_of(nlohmann::ordered_json& doc) {
       return std::unexpected("member \"nameEn\" must be a text that is not empty");
     p.name_en = doc["nameEn"].get<std::string>();
   }
+  std::vector<std::string> added;
+  if (doc.contains("languages")) {
+    if (auto fault = languages_fault(doc["languages"], added)) return std::unexpected(*fault);
+    for (const auto& language : doc["languages"]) p.languages.push_back(language.get_ref<const std::string&>());
+  }
   if (doc.contains("texts")) {
-    if (auto fault = texts_fault(doc["texts"])) return std::unexpected(*fault);
+    if (auto fault = texts_fault(doc["texts"], added)) return std::unexpected(*fault);
     p.texts = doc["texts"].dump();
   }
 

@@ -28,6 +28,9 @@ struct Product {
   // product's own page texts, a JSON object per language (empty when absent).
   std::string name_en;
   std::string texts;
+  // Languages of the setup's own texts the vendor added or corrected at pack
+  // time, each in the form of a decoded language file (core/language_files.h).
+  std::vector<std::string> languages;
 };
 
 // The keys of the product's own texts that the page shows, in each of kLanguageCodes.

@@ -33,7 +33,10 @@ struct ProductNames {
   // object per language code, or empty when the product gives none.
   std::string page_texts;
 
-  [[nodiscard]] std::string_view name_in(Language language) const { return display_name[index_of(language)]; }
+  // A language a vendor added beyond the list takes the English name.
+  [[nodiscard]] std::string_view name_in(Language language) const {
+    return display_name[index_of(language) < kLanguageCount ? index_of(language) : index_of(Language::english)];
+  }
 };
 
 // The identifier of the product whose names are the historical ones, and whose

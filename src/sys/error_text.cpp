@@ -32,14 +32,16 @@ SystemCause os_cause(DWORD code) { return cause_of(SystemCause::Kind::win32, cod
 SystemCause last_os_cause() { return os_cause(GetLastError()); }
 SystemCause hresult_cause(HRESULT hr) { return cause_of(SystemCause::Kind::hresult, static_cast<DWORD>(hr)); }
 
+// The system's words in its own language only: every screen language shows the same.
 std::string os_error_text(DWORD code) {
-  return shown_text(SystemCause{SystemCause::Kind::win32, code, system_message(code, 0), {}});
+  return shown_text(SystemCause{SystemCause::Kind::win32, code, system_message(code, 0), {}}, Language::english);
 }
 
 std::string last_os_error_text() { return os_error_text(GetLastError()); }
 
 std::string hresult_text(HRESULT hr) {
-  return shown_text(SystemCause{SystemCause::Kind::hresult, static_cast<DWORD>(hr), system_message(static_cast<DWORD>(hr), 0), {}});
+  return shown_text(SystemCause{SystemCause::Kind::hresult, static_cast<DWORD>(hr), system_message(static_cast<DWORD>(hr), 0), {}},
+                    Language::english);
 }
 
 }  // namespace ks

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/language_files.h"
 #include "core/texts.h"
 #include "core/wide.h"
 #include "sys/error_text.h"
@@ -17,7 +18,15 @@
 
 namespace ks {
 
-Language choose_language() { return language_for(GetUserDefaultUILanguage()); }
+Language choose_language(std::string_view asked) {
+  if (const auto named = find_language(asked)) return *named;
+  // A language the vendor added is matched by the user's locale name ("sv-SE", then "sv").
+  const LANGID ui = GetUserDefaultUILanguage();
+  wchar_t locale[LOCALE_NAME_MAX_LENGTH];
+  if (LCIDToLocaleName(MAKELCID(ui, SORT_DEFAULT), locale, LOCALE_NAME_MAX_LENGTH, 0) > 0)
+    if (const auto added = added_language_for_locale(from_wide(locale))) return *added;
+  return language_for(ui);
+}
 
 namespace {
 
@@ -90,8 +99,11 @@ std::expected<void, Failure> launch_program(const Path& program,
   return {};
 }
 
-void show_error_box(std::string_view caption, std::string_view text) {
-  MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+unsigned message_box_reading(Language lang) { return right_to_left(lang) ? MB_RTLREADING | MB_RIGHT : 0; }
+
+void show_error_box(std::string_view caption, std::string_view text, Language lang) {
+  MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(),
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | message_box_reading(lang));
 }
 
 bool is_web_address(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }

@@ -14,7 +14,8 @@
 namespace ks {
 
 // Turkish when the user's UI language is Turkish (any region), else English.
-[[nodiscard]] Language choose_language();
+// The language "/LANG=" names (`asked`, may be empty) when the setup has it, else the user's.
+[[nodiscard]] Language choose_language(std::string_view asked);
 
 enum class KnownFolder { local_app_data, roaming_app_data, programs, desktop };
 
@@ -34,7 +35,10 @@ enum class FolderLookup {
 [[nodiscard]] std::expected<void, Failure> launch_program(const Path& program,
                                                 std::span<const std::string> args);
 
-void show_error_box(std::string_view caption, std::string_view text);
+// The message-box style of a language's reading order: Arabic reads from the right.
+[[nodiscard]] unsigned message_box_reading(Language lang);
+
+void show_error_box(std::string_view caption, std::string_view text, Language lang);
 
 // Opens only web addresses ("https://" or "http://", case-sensitive); anything else is ignored.
 void open_url(std::string_view url);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/language_files.h"
 #include "core/switches.h"
 #include "core/wide.h"
 #include "main/backend/backend.h"
@@ -115,14 +116,17 @@ int main() {
   LineWriter out;
   auto payload = ks::read_payload();
   if (!payload) {
-    const std::string text = ks::user_text(ks::Failure{ks::Action::damaged_setup_file, payload.error(), {}}) + "\n";
+    const std::string text = ks::user_text(ks::Failure{ks::Action::damaged_setup_file, payload.error(), {}}, ks::Language::turkish) + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return 2;
   }
 
   const auto args = ks::command_line_arguments();
-  ks::SetupState state(ks::parse_switches(args), *payload, ks::choose_language(), webview_data_dir());
+  ks::Switches switches = ks::parse_switches(args);
+  if (*payload) ks::add_packed_languages((**payload).product.languages);
+  const ks::Language lang = ks::choose_language(switches.language);
+  ks::SetupState state(std::move(switches), *payload, lang, webview_data_dir());
   const std::unique_ptr<ks::Backend> backend = ks::choose_backend(state);
   HarnessShell shell(out);
   HarnessFolderDialog dialog(out);

@@ -46,7 +46,7 @@ TEST(Account, TheRefusalSaysHowToRunAsTheUser) {
             "SYSTEM (S-1-5-18), an account no user signs in to. Nothing was changed. Run it as the user: in Intune, "
             "choose the install behavior \"User\"; in Configuration Manager, \"Install for user\"; run a scheduled "
             "task as the user.");
-  EXPECT_EQ(user_text(refused),
+  EXPECT_EQ(user_text(refused, Language::turkish),
             "Bu kurulum, kendisini çalıştıran kullanıcı için kurar, günceller ve kaldırır; ancak hiçbir kullanıcının "
             "oturum açmadığı SYSTEM (S-1-5-18) hesabıyla başlatıldı. Hiçbir şey değiştirilmedi. Kurulumu kullanıcının "
             "hesabıyla çalıştırın: Intune'da yükleme davranışı olarak \"User\", Configuration Manager'da "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/language_files.h"
 #include "payload/container.h"
 
 #include "core/failure.h"
@@ -82,7 +83,7 @@ TEST(Container, DamagedContainersNameTheirFault) {
   for (const auto& [block, fault] : cases) {
     const auto result = read_payload_from(block);
     ASSERT_FALSE(result) << fault;
-    const std::string text = user_text(Failure{Action::damaged_setup_file, result.error(), {}});
+    const std::string text = user_text(Failure{Action::damaged_setup_file, result.error(), {}}, ks::Language::turkish);
     EXPECT_TRUE(text.starts_with("Kurulum dosyası bozuk: ")) << text;
     EXPECT_NE(text.find(fault), std::string::npos) << text;
   }
@@ -137,6 +138,34 @@ TEST(Container, TextsThePageCannotShowAreRefused) {
   }
 }
 
+// The languages a vendor added at pack time: carried in the packer's form; a product's own
+// texts may then hold the added language too.
+TEST(Container, LanguagesAddedAtPackTime) {
+  std::string swedish;
+  for (std::size_t i = 0; i < kLanguageFileTexts; ++i) (swedish += "t") += "\\u0000";
+  swedish += R"({\"code\":\"sv\",\"page\":{}})";
+  std::string manifest = kGood;
+  manifest.insert(manifest.size() - 1, R"(,"languages":[")" + swedish + R"("],"texts":{"sv":{"tagline":"Hej"}})");
+  const auto result = read_payload_from(container(manifest));
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  ASSERT_EQ((*result)->product.languages.size(), 1u);
+  EXPECT_TRUE((*result)->product.languages[0].ends_with(R"({"code":"sv","page":{}})"));
+
+  const std::pair<std::string, const char*> faults[] = {
+      {R"("languages":{})", "member \"languages\" must be a list of languages"},
+      {R"("languages":[1])", "member \"languages\" must hold texts"},
+      {R"("languages":["{\"code\":\"sv\"}"])", "not in the packer's form"},
+      {R"("texts":{"sv":{}})", "the language \"sv\", which the page does not know"},
+  };
+  for (const auto& [member, fault] : faults) {
+    std::string bad = kGood;
+    bad.insert(bad.size() - 1, "," + member);
+    const auto refused = read_payload_from(container(bad));
+    ASSERT_FALSE(refused) << member;
+    EXPECT_NE(refused.error().find(fault), std::string::npos) << refused.error();
+  }
+}
+
 // These members become file and folder names that uninstall deletes with
 // everything inside: anything that could act as a path, that the system would
 // trim to another name, or that opens a device is refused.
@@ -152,7 +181,7 @@ TEST(Container, NamesThatCouldActAsPathsAreRefused) {
       manifest.replace(at, manifest.find('"', at) - at, value);
       const auto result = read_payload_from(container(manifest));
       ASSERT_FALSE(result) << member << "=" << value;
-      EXPECT_EQ(user_text(Failure{Action::damaged_setup_file, result.error(), {}}),
+      EXPECT_EQ(user_text(Failure{Action::damaged_setup_file, result.error(), {}}, ks::Language::turkish),
                 std::string("Kurulum dosyası bozuk: member \"") + member + "\" is not a valid file name")
           << value;
     }

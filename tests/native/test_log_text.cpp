@@ -100,7 +100,7 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
   };
   for (const auto& [action, text] : cases) {
     const Failure failure{action, path, denied};
-    EXPECT_EQ(user_text(failure), text);
+    EXPECT_EQ(user_text(failure, ks::Language::turkish), text);
     EXPECT_TRUE(log_text(failure).ends_with(path + ": Windows error 5 (0x00000005): Access is denied."))
         << log_text(failure);
   }
@@ -120,15 +120,15 @@ TEST(Failures, UserTextAndLogLineFromOneValue) {
   };
   for (const auto& [action, text, english] : uncaused) {
     const Failure failure{action, path, {}};
-    EXPECT_EQ(user_text(failure), text);
+    EXPECT_EQ(user_text(failure, ks::Language::turkish), text);
     EXPECT_TRUE(log_text(failure).starts_with(english)) << log_text(failure);
     EXPECT_EQ(log_text(failure).find("error"), std::string::npos) << log_text(failure);
   }
-  EXPECT_EQ(user_text(Failure{Action::unpack, path, denied}), path + ": Erişim engellendi. (os error 5)");
-  EXPECT_EQ(user_text(Failure{Action::install_dir_not_given, "", {}}), "Kurulum klasörü belirtilmemiş.");
+  EXPECT_EQ(user_text(Failure{Action::unpack, path, denied}, ks::Language::turkish), path + ": Erişim engellendi. (os error 5)");
+  EXPECT_EQ(user_text(Failure{Action::install_dir_not_given, "", {}}, ks::Language::turkish), "Kurulum klasörü belirtilmemiş.");
 
   const SystemCause unknown{SystemCause::Kind::hresult, 0x8EEE1234, "", ""};
-  EXPECT_EQ(shown_text(unknown), "0x8EEE1234");
+  EXPECT_EQ(shown_text(unknown, ks::Language::turkish), "0x8EEE1234");
   EXPECT_EQ(log_text(unknown), "HRESULT 0x8EEE1234");
   EXPECT_EQ(log_text(SystemCause{SystemCause::Kind::win32, 2, "Dosya yok.", ""}), "Windows error 2 (0x00000002): Dosya yok.");
 }
@@ -189,7 +189,7 @@ TEST(Failures, OwnRefusalAsACause) {
   const std::string folder = "C:\\Kullanıcılar\\K\\AppData\\Roaming\\korvena-zari";
   const std::string link = folder + "\\Belgeler";
   const Failure left{Action::delete_data, folder, own_cause(Action::link_left, link)};
-  EXPECT_EQ(user_text(left),
+  EXPECT_EQ(user_text(left, ks::Language::turkish),
             "Veriler silinemedi (" + folder + "): " + link + " veri klasörünün dışını gösteren bir bağlantı; silinmedi.");
   EXPECT_EQ(user_text(left, Language::english),
             "Could not delete the data (" + folder + "): " + link + " leads outside the data folder; it was left.");
@@ -245,7 +245,7 @@ TEST(Failures, UninstallerCopyAndWindowFailures) {
        "could not create the log file C:\\Logs: Windows error 5 (0x00000005): Access is denied."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(user_text(c.failure), c.turkish);
+    EXPECT_EQ(user_text(c.failure, ks::Language::turkish), c.turkish);
     EXPECT_EQ(user_text(c.failure, Language::english), c.english);
     EXPECT_EQ(log_text(c.failure), c.log);
   }

@@ -119,7 +119,7 @@ TEST(Switches, HelpAndLogMatchLikeEveryOtherSwitch) {
 TEST(Switches, ContinuationsCarryTheirSwitches) {
   const std::u16string odd_folder = u"C:\\Apps\\K\xD800z dir\\";
   const Switches run = parse({u"/S", u"/P", u"/UPDATE", u"/R", u"/NS", u"/LOG=C:\\Logs\\k.log",
-                              u"/INSTDIR=" + odd_folder, u"/ARGS", u"--x", u"/S", u"b c"});
+                              u"/LANG=de", u"/INSTDIR=" + odd_folder, u"/ARGS", u"--x", u"/S", u"b c"});
   const auto again = continuation_arguments(run, Continuation::same_run);
   const Switches read = parse_switches(again);
   EXPECT_TRUE(read.silent && read.passive && read.update && read.restart && read.no_shortcut && read.log);
@@ -127,17 +127,19 @@ TEST(Switches, ContinuationsCarryTheirSwitches) {
   EXPECT_EQ(read.dir, run.dir);
   EXPECT_EQ(read.log_file, run.log_file);
   EXPECT_EQ(read.app_args, run.app_args);
+  EXPECT_EQ(read.language, "de");
 
   Switches uninstall = run;
   uninstall.uninstall = uninstall.relaunched = true;
   EXPECT_EQ(continuation_arguments(uninstall, Continuation::uninstaller_copy),
             (std::vector<std::u16string>{u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + odd_folder, u"/S",
-                                         u"/LOG=C:\\Logs\\k.log"}));
+                                         u"/LOG=C:\\Logs\\k.log", u"/LANG=de"}));
   Switches window = uninstall;
   window.silent = false;
   window.log_file.reset();
   EXPECT_EQ(continuation_arguments(window, Continuation::uninstaller_copy),
-            (std::vector<std::u16string>{u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + odd_folder, u"/LOG"}));
+            (std::vector<std::u16string>{u"/UNINSTALL", u"/RELAUNCHED", u"/INSTDIR=" + odd_folder, u"/LOG",
+                                         u"/LANG=de"}));
 }
 
 }  // namespace

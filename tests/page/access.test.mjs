@@ -183,6 +183,32 @@ describe('contrast themes', () => {
       assert.deepEqual(borders, { go: true, alt: true, change: true, lang: true });
       await clean();
     });
+
+    // Deleting the data is still told apart from the plain uninstall: its own colour, not the theme's.
+    test(`${theme}: the uninstall with the data keeps its danger look`, async () => {
+      const { page, clean } = await openPage(env, { bridge: setupRecord({ mode: 'uninstall' }), reducedMotion: 'reduce' });
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: theme });
+      await ready(page);
+      const look = () => page.evaluate(() => getComputedStyle(document.getElementById('unGo')).backgroundColor);
+      const plain = await look();
+      await page.click('#removeCard');
+      assert.equal(await look(), 'rgb(179, 18, 58)', `the danger red, not ${plain}`);
+      await clean();
+    });
+
+    // The ring's track and arc differ in shape, not in colour alone: at 40 % it never reads as a full circle.
+    test(`${theme}: the progress ring's track and arc are told apart`, async () => {
+      const { page, clean } = await openPage(env, { bridge: setupRecord(), reducedMotion: 'reduce' });
+      await page.emulateMedia({ forcedColors: 'active', colorScheme: theme });
+      await ready(page);
+      const stroke = (selector) => page.evaluate((sel) => {
+        const s = getComputedStyle(document.querySelector(sel));
+        return { width: parseFloat(s.strokeWidth), dashes: s.strokeDasharray };
+      }, selector);
+      const [track, arc] = [await stroke('.ring-track'), await stroke('.ring-val')];
+      assert.ok(arc.width >= 2 * track.width && track.dashes !== 'none', JSON.stringify({ track, arc }));
+      await clean();
+    });
   }
 });
 
@@ -316,15 +342,27 @@ describe('screen readers and the keyboard', () => {
     await clean();
   });
 
-  test('the focus the page places shows its ring from the start, until the pointer is used', async () => {
-    const { page, clean } = await openPage(env, { bridge: setupRecord() });
-    await ready(page);
-    await landed(page, 'go');
-    const ring = () => page.evaluate(() => getComputedStyle(document.getElementById('go')).outlineStyle);
-    assert.equal(await ring(), 'solid');
-    await page.mouse.click(2, 200);
-    await page.focus('#go');
-    assert.equal(await ring(), 'none');
-    await clean();
-  });
+  // Where the page puts the focus, it shows no ring until a key is pressed; after Tab the
+  // focused control has one, and the next pointer press hides it again.
+  for (const [what, over, viewport, focused, key] of [
+    ['the welcome screen', {}, undefined, 'go', 'Tab'],
+    ['the uninstall screen', { mode: 'uninstall' }, undefined, 'unGo', 'Tab'],
+    // Nothing to Tab to while the update runs: an arrow key tells of the keyboard as well.
+    ['the small update window', { passive: true }, PASSIVE, 'mProgress', 'ArrowDown'],
+  ]) {
+    test(`${what}: the focus placed without a ring until the keyboard is used`, async () => {
+      const { page, clean } = await openPage(env, { bridge: setupRecord(over), viewport });
+      await ready(page);
+      await landed(page, focused);
+      const ring = () => page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+      assert.equal(await page.evaluate(() => document.body.classList.contains('kbd')), false, 'no keyboard class at the start');
+      assert.equal(await ring(), 'none', 'no ring before a key is pressed');
+      await page.keyboard.press(key);
+      assert.equal(await ring(), 'solid', `a ring after ${key}`);
+      await page.mouse.click(2, 100);
+      await page.focus(`#${focused}`);
+      assert.equal(await ring(), 'none', 'none again after a pointer press');
+      await clean();
+    });
+  }
 });

@@ -16,6 +16,11 @@ export const uiDir = join(repo, 'ui');
 export const csp = readFileSync(join(repo, 'src', 'main', 'window', 'page_csp.txt'), 'utf8');
 export const bridgeScript = readFileSync(join(repo, 'src', 'main', 'window', 'bridge.js'), 'utf8');
 export const screenshotDir = join(repo, 'build', 'page-screenshots');
+// The words of every language, served under /texts/ as the window host serves them.
+export const textsDir = join(repo, 'texts');
+// The languages of the setup, in their order: the one list in core/language.h.
+export const LANGUAGES = [...readFileSync(join(repo, 'src', 'core', 'language.h'), 'utf8')
+  .match(/kLanguageCodes\{([^}]*)\}/)[1].matchAll(/"([^"]+)"/g)].map((m) => m[1]);
 // Our own product's texts, as the sample's payload carries them.
 export const ownTexts = JSON.parse(readFileSync(join(repo, 'product', 'korvena-texts.json'), 'utf8'));
 
@@ -25,6 +30,7 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.svg': 'image/svg+xml',
   '.woff2': 'font/woff2',
+  '.json': 'application/json; charset=utf-8',
 };
 
 export const CHROMIUM_ARGS = [
@@ -44,8 +50,10 @@ export async function startServer({ root = uiDir, extra = {} } = {}) {
       res.end(extra[path].body);
       return;
     }
-    const file = normalize(join(root, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(root + sep) || !TYPES[extname(file)]) {
+    const words = path.startsWith('/texts/');
+    const base = words ? textsDir : root;
+    const file = normalize(join(base, path === '/' ? 'index.html' : words ? path.slice(7) : path));
+    if (!file.startsWith(base + sep) || !TYPES[extname(file)]) {
       res.writeHead(404, headers).end();
       return;
     }
@@ -92,7 +100,7 @@ const problemCollector = () => {
  * Opens the page. `bridge` installs the scripted test bridge with that setup record;
  * `init` adds init scripts (strings or [fn, arg]) before the page's own script.
  */
-export async function openPage(env, { query = '', bridge = null, init = [], viewport, reducedMotion, clock = false } = {}) {
+export async function openPage(env, { query = '', bridge = null, init = [], viewport, reducedMotion, clock = false, allow = [] } = {}) {
   const page = await env.browser.context.newPage();
   const problems = [];
   page.on('pageerror', (err) => problems.push(`page error: ${err.message}`));
@@ -119,7 +127,8 @@ export async function openPage(env, { query = '', bridge = null, init = [], view
     async clean() {
       const inPage = await page.evaluate(() => window.__problems).catch(() => []);
       await page.close();
-      assert.deepEqual([...problems, ...inPage], [], 'the page ran without errors or policy violations');
+      const found = [...problems, ...inPage].filter((p) => !allow.some((pattern) => pattern.test(p)));
+      assert.deepEqual(found, [], 'the page ran without errors or policy violations');
     },
   };
 }

@@ -7,7 +7,7 @@ const env = environment({ before, after });
 
 const T = {
   tr: {
-    bar: 'Korvena Reza · Kurulum', barUn: 'Korvena Reza · Kaldırma', langBtn: 'EN',
+    bar: 'Korvena Reza · Kurulum', barUn: 'Korvena Reza · Kaldırma', langBtn: 'EN', langName: 'Türkçe / English: EN',
     tagline: 'Stoğunuz her an göz önünde.',
     upgradeSub: 'Yeni sürüm hazır. Verileriniz ve ayarlarınız olduğu gibi kalır.',
     sameSub: 'Bu sürüm bu bilgisayarda zaten kurulu.',
@@ -20,7 +20,7 @@ const T = {
     facts: ['Ücretsiz', 'Hesap gerekmez', 'İnternetsiz çalışır', 'Veriler sizde kalır'],
   },
   en: {
-    bar: 'Korvena Dazed · Setup', barUn: 'Korvena Dazed · Uninstall', langBtn: 'TR',
+    bar: 'Korvena Dazed · Setup', barUn: 'Korvena Dazed · Uninstall', langBtn: 'TR', langName: 'English / Türkçe: TR',
     tagline: 'Your stock, always in view.',
     upgradeSub: 'A new version is ready. Your data and settings stay as they are.',
     sameSub: 'This version is already installed on this PC.',
@@ -56,8 +56,8 @@ for (const lang of ['tr', 'en']) {
         assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
         assert.equal(await text(page, 'barTitle'), t.bar);
         assert.equal(await text(page, 'lang'), t.langBtn);
-        // the fixed name, with the visible label in it for speech control
-        assert.equal(await page.getAttribute('#lang', 'aria-label'), `Dil / Language: ${t.langBtn}`);
+        // both languages by their own names, with the visible label in it for speech control
+        assert.equal(await page.getAttribute('#lang', 'aria-label'), t.langName);
         assert.equal(await page.getAttribute('#min', 'aria-label'), t.minimize);
         assert.equal(await page.getAttribute('#close', 'aria-label'), t.close);
         assert.equal(await text(page, 'wTitle'), t.name);
@@ -103,12 +103,14 @@ for (const lang of ['tr', 'en']) {
   });
 }
 
-test('unknown state and language fall back to fresh and Turkish', async () => {
-  const { page, clean } = await openPage(env, { query: '?state=bogus&lang=xx' });
-  await page.waitForSelector('section.on');
-  assert.equal(await screen(page), 'welcome');
-  assert.equal(await text(page, 'wSub'), T.tr.tagline);
-  await clean();
+test('an unknown state falls back to fresh, no language to Turkish, a language the setup lacks to English', async () => {
+  for (const [query, tagline] of [['?state=bogus', T.tr.tagline], ['?state=fresh&lang=xx', T.en.tagline]]) {
+    const { page, clean } = await openPage(env, { query, allow: [/texts\/xx\.json/, /status of 404/] });
+    await page.waitForSelector('section.on');
+    assert.equal(await screen(page), 'welcome');
+    assert.equal(await text(page, 'wSub'), tagline);
+    await clean();
+  }
 });
 
 test('the guard itself: an inline script or style attribute is a policy violation that fails a test', async () => {

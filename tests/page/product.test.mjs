@@ -132,7 +132,7 @@ test('names are inserted as they are, with the Turkish suffix after their last v
     const { page, clean } = await openPage(env, { bridge: setupRecord({ product: vendor(vendorTexts, { name, nameEn: name }) }) });
     await ready(page);
     assert.equal(await text(page, 'barTitle'), `${name} · Kurulum`);
-    assert.equal(await page.evaluate((n) => textsFor('tr', { name: n }).openApp(n), name), open);
+    assert.equal(await page.evaluate((n) => textsFor(state.languages.find((f) => f.code === 'tr'), { name: n }).openApp, name), open);
     await clean();
   }
 });

@@ -6,36 +6,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { environment, openPage, setupRecord, shot } from './harness.mjs';
-import { SCREENS, ready } from './screen-cases.mjs';
+import { SCREENS, fitProblems, ready } from './screen-cases.mjs';
 
 const env = environment({ before, after });
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-// Where the shown screen leaves its window or cuts a text: elements outside it, buttons whose
-// label wraps, boxes that cut a line sideways, and scrolling boxes whose height shows part of a
-// line. The folder box cuts the beginning of a long path on purpose (its tooltip has it all).
-function fitProblems() {
-  const section = document.querySelector('section.on');
-  const area = section.getBoundingClientRect();
-  const shown = (el) => el.getClientRects().length > 0;
-  const all = [...section.querySelectorAll('*')].filter((el) => el instanceof HTMLElement && shown(el));
-  const outside = all.filter((el) => {
-    const r = el.getBoundingClientRect();
-    return r.width > 0 && (r.bottom > area.bottom + 0.5 || r.top < area.top - 0.5 || r.right > area.right + 0.5 || r.left < area.left - 0.5);
-  }).map((el) => el.id || el.className);
-  const wrapped = [...section.querySelectorAll('.btn')].filter((b) => shown(b) && b.scrollWidth > b.clientWidth + 1).map((b) => b.id);
-  const cut = all.filter((el) => {
-    const style = getComputedStyle(el);
-    if (el.id === 'dirText' || (style.overflowX === 'visible' && style.overflowY === 'visible')) return false;
-    if (el.scrollWidth > el.clientWidth + 1) return true;
-    if (el.scrollHeight <= el.clientHeight + 1) return false;
-    // A scrolling box's bottom padding scrolls with its content: at rest, text shows from the
-    // top padding down to the box's inner edge.
-    const lines = (el.clientHeight - parseFloat(style.paddingTop)) / parseFloat(style.lineHeight);
-    return Math.abs(lines - Math.round(lines)) > 0.05;
-  }).map((el) => el.id || el.className);
-  return { outside, wrapped, cut, doc: document.documentElement.scrollHeight <= innerHeight };
-}
 
 // The keyboard's way through the page, one full round of Tab from wherever the focus is:
 // each stop with its box, starting at the one drawn first.

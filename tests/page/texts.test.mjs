@@ -1,32 +1,39 @@
-// The page's tables of words: every language has every key the first one has, of the same
-// kind (a text, a function of its fill-ins, a table of step names), a number format, and
-// every key the page's elements name. A language added with a key missing fails here, not
-// on a screen nobody looked at.
+// The page's words: one file per language of core/language.h (texts/<code>.json), each with
+// every key of English's page words, of the same kind and with the same fill-ins, a number
+// format the page can use, and every key the page's elements name. (ks-texts refuses the same
+// faults at build time; this is the page's own reading of the files.)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { LANGUAGES, repo, textsDir } from './harness.mjs';
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const file = (code) => JSON.parse(readFileSync(join(textsDir, `${code}.json`), 'utf8'));
+const fillIns = (text) => [...text.matchAll(/\{([A-Za-z]+)(?::[A-Za-z]+)?\}/g)].map((m) => m[1]).sort();
 
-const script = readFileSync(join(repo, 'ui', 'texts.js'), 'utf8');
-const page = vm.createContext({ URL });
-vm.runInContext(`${script}\nglobalThis.__tables = { LANGUAGES, NUMBER_LOCALE, TEXTS };`, page);
-const { LANGUAGES, NUMBER_LOCALE, TEXTS } = page.__tables;
+// [key path, text] of every text under `node`.
+function texts(node, path = []) {
+  if (typeof node === 'string') return [[path.join('.'), node]];
+  return Object.entries(node).flatMap(([key, value]) => texts(value, [...path, key]));
+}
 
-const kindOf = (value) => (typeof value === 'object' && value ? `table of ${Object.keys(value).sort()}` : typeof value);
+test('one file per language of the setup, and nothing else', () => {
+  assert.ok(LANGUAGES.length >= 15 && LANGUAGES.includes('tr') && LANGUAGES.includes('en'), `${LANGUAGES}`);
+  const files = readdirSync(textsDir).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5));
+  assert.deepEqual(files.sort(), [...LANGUAGES].sort());
+});
 
-test('every language has every key of the first, of the same kind, and a number format', () => {
-  const [first, ...others] = LANGUAGES;
-  assert.deepEqual(Object.keys(TEXTS).sort(), [...LANGUAGES].sort());
-  for (const lang of LANGUAGES) assert.ok(NUMBER_LOCALE[lang], `a number format for ${lang}`);
-  for (const lang of others) {
-    assert.deepEqual(Object.keys(TEXTS[lang]).sort(), Object.keys(TEXTS[first]).sort(), lang);
-    for (const [key, value] of Object.entries(TEXTS[first])) {
-      assert.equal(kindOf(TEXTS[lang][key]), kindOf(value), `${lang}.${key}`);
-      if (typeof value === 'function') assert.equal(TEXTS[lang][key].length, value.length, `${lang}.${key}'s fill-ins`);
+test('every language has every page key of English, with the same fill-ins, and a number format', () => {
+  const english = new Map(texts(file('en').page));
+  for (const lang of LANGUAGES) {
+    const own = file(lang);
+    assert.equal(own.code, lang);
+    assert.doesNotThrow(() => new Intl.NumberFormat(own.numberLocale), `${lang}'s number format`);
+    const words = new Map(texts(own.page));
+    assert.deepEqual([...words.keys()].sort(), [...english.keys()].sort(), `${lang}'s keys`);
+    for (const [key, text] of english) {
+      assert.deepEqual(fillIns(words.get(key)), fillIns(text), `${lang}.${key}'s fill-ins`);
+      assert.ok(words.get(key).length > 0, `${lang}.${key} is not empty`);
     }
   }
 });
@@ -35,7 +42,22 @@ test('every key an element of the page names is in every language', () => {
   const html = readFileSync(join(repo, 'ui', 'index.html'), 'utf8');
   const named = [...html.matchAll(/data-t(?:-label)?="([^"]+)"/g)].map((m) => m[1]);
   assert.ok(named.length > 10, 'the page names its texts');
+  const product = new Set(['name', 'tagline', 'fact1', 'fact2', 'fact3', 'fact4']);
   for (const lang of LANGUAGES) {
-    for (const key of named) assert.ok(Object.hasOwn(TEXTS[lang], key), `${lang} lacks ${key}`);
+    const { page } = file(lang);
+    for (const key of named) assert.ok(product.has(key) || Object.hasOwn(page, key), `${lang} lacks ${key}`);
+  }
+});
+
+test('only Arabic reads from the right, and names stay whole outside Turkish', () => {
+  for (const lang of LANGUAGES) {
+    const own = file(lang);
+    assert.equal(own.direction === 'rtl', lang === 'ar', `${lang}'s direction`);
+    if (lang === 'tr') continue;
+    for (const [key, text] of texts(own.page)) {
+      assert.ok(!/\{name:/.test(text), `${lang}.${key} inflects the name`);
+      // A case ending glued on (Latin or Cyrillic letters); East Asian particles may follow a whole name.
+      assert.ok(!/\{name\}['’]?[\p{Script=Latin}\p{Script=Cyrillic}]/u.test(text), `${lang}.${key} glues letters to the name: ${text}`);
+    }
   }
 });

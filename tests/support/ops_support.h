@@ -152,7 +152,7 @@ std::string failure_of(const std::expected<T, std::string>& result) {
 // The user's Turkish text of a failure, or "(success)".
 template <typename T>
 std::string failure_of(const std::expected<T, Failure>& result) {
-  return result ? std::string("(success)") : user_text(result.error());
+  return result ? std::string("(success)") : user_text(result.error(), ks::Language::turkish);
 }
 
 inline std::chrono::milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {

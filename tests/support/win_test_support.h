@@ -17,7 +17,7 @@
 namespace ks {
 
 // A failure in a test's message: the text the user would be shown.
-inline std::ostream& operator<<(std::ostream& out, const Failure& failure) { return out << user_text(failure); }
+inline std::ostream& operator<<(std::ostream& out, const Failure& failure) { return out << user_text(failure, ks::Language::turkish); }
 
 }  // namespace ks
 

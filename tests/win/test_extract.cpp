@@ -112,7 +112,7 @@ TEST_F(Extract, DamagedOrMismatchedPayloadsAreRejectedAndLeaveNoTemporaryFile) {
     ProgressLog log;
     const auto result = extract_executable(damaged, temp(), log.sink());
     ASSERT_FALSE(result);
-    EXPECT_NE(std::find(c.accepted_errors.begin(), c.accepted_errors.end(), user_text(result.error())), c.accepted_errors.end())
+    EXPECT_NE(std::find(c.accepted_errors.begin(), c.accepted_errors.end(), user_text(result.error(), ks::Language::turkish)), c.accepted_errors.end())
         << result.error();
     EXPECT_FALSE(path_exists(temp()));
     EXPECT_TRUE(log.never_decreases());
@@ -178,7 +178,7 @@ TEST_F(Extract, DecodesOnASecondThreadThatNeverOutlivesTheUnpacking) {
       EXPECT_EQ(read_bytes(temp()), read_bytes(fixture("multi-chunk-app.exe")));
     } else {
       ASSERT_FALSE(result);
-      EXPECT_NE(std::find(c.accepted_errors.begin(), c.accepted_errors.end(), user_text(result.error())),
+      EXPECT_NE(std::find(c.accepted_errors.begin(), c.accepted_errors.end(), user_text(result.error(), ks::Language::turkish)),
                 c.accepted_errors.end())
           << result.error();
       EXPECT_FALSE(path_exists(temp()));
@@ -203,7 +203,7 @@ TEST_F(Extract, TemporaryFileThatCannotBeCreatedIsNamedAndNothingIsDeleted) {
   std::filesystem::create_directory(temp());
   const auto over_folder = extract_executable(sample.payload, temp(), ignore_progress);
   ASSERT_FALSE(over_folder);
-  EXPECT_TRUE(user_text(over_folder.error()).starts_with(display(temp()) + ": ")) << over_folder.error();
+  EXPECT_TRUE(user_text(over_folder.error(), ks::Language::turkish).starts_with(display(temp()) + ": ")) << over_folder.error();
   EXPECT_TRUE(is_folder(temp()));
 }
 
@@ -308,8 +308,8 @@ TEST_F(Extract, ASetupWhosePagesCannotBeReadFailsWithATextAndLeavesNothing) {
   ProgressLog log;
   const auto extracted = extract_executable(payload, temp(), log.sink());
   ASSERT_FALSE(extracted);
-  EXPECT_TRUE(user_text(extracted.error()).starts_with(unreadable_start)) << extracted.error();
-  EXPECT_TRUE(user_text(extracted.error()).ends_with(unreadable_end)) << extracted.error();
+  EXPECT_TRUE(user_text(extracted.error(), ks::Language::turkish).starts_with(unreadable_start)) << extracted.error();
+  EXPECT_TRUE(user_text(extracted.error(), ks::Language::turkish).ends_with(unreadable_end)) << extracted.error();
   EXPECT_FALSE(log.reports.empty());  // it failed part-way, after the readable half
   EXPECT_FALSE(path_exists(temp()));
   EXPECT_EQ(thread_count(), threads);
@@ -318,7 +318,7 @@ TEST_F(Extract, ASetupWhosePagesCannotBeReadFailsWithATextAndLeavesNothing) {
   const Path dir = join(scratch.path(), "Yeni Klasör\\Korvena Reza");
   const auto installed = perform_install(payload, {dir, true, true}, setup_exe(), ignore_progress);
   ASSERT_FALSE(installed);
-  EXPECT_TRUE(user_text(installed.error()).starts_with(unreadable_start)) << installed.error();
+  EXPECT_TRUE(user_text(installed.error(), ks::Language::turkish).starts_with(unreadable_start)) << installed.error();
   EXPECT_FALSE(path_exists(dir));
   EXPECT_TRUE(is_folder(dir.parent_path()));
   EXPECT_FALSE(read_installed(payload.product));
@@ -401,7 +401,7 @@ TEST_F(Replace, TargetHeldBeyondTheWaitFailsKeepingItAndDroppingTheSource) {
   const auto text = [&](DWORD code) {
     return display(target()) + " yazılamadı (" + os_error_text(code) + "). Uygulama açıksa kapatıp tekrar deneyin.";
   };
-  const std::string shown = user_text(result.error());
+  const std::string shown = user_text(result.error(), ks::Language::turkish);
   EXPECT_TRUE(shown == text(ERROR_SHARING_VIOLATION) || shown == text(ERROR_ACCESS_DENIED)) << shown;
   EXPECT_FALSE(path_exists(source()));
   held.reset();

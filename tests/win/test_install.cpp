@@ -131,9 +131,9 @@ TEST_F(Install, FolderThatCannotBeCreatedIsNamed) {
   ProgressLog log;
   const auto result = perform_install(payload, {under_file, false, false}, setup_exe(), log.sink());
   ASSERT_FALSE(result);
-  EXPECT_TRUE(user_text(result.error()).starts_with(display(under_file) + " oluşturulamadı (")) << result.error();
-  EXPECT_TRUE(user_text(result.error()).ends_with(").")) << result.error();
-  EXPECT_NE(user_text(result.error()).find(" (os error "), std::string::npos) << result.error();
+  EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).starts_with(display(under_file) + " oluşturulamadı (")) << result.error();
+  EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).ends_with(").")) << result.error();
+  EXPECT_NE(user_text(result.error(), ks::Language::turkish).find(" (os error "), std::string::npos) << result.error();
   EXPECT_EQ(log.steps(), std::vector<std::string>{"prepare"});
 }
 
@@ -141,8 +141,8 @@ TEST_F(Install, SetupThatCannotBeCopiedNamesTheUninstaller) {
   const Path missing_setup = join(scratch.path(), "missing-setup.exe");
   const auto result = perform_install(payload, {dir, false, false}, missing_setup, ignore_progress);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(user_text(result.error()).starts_with(display(uninstaller_path(dir)) + " yazılamadı (")) << result.error();
-  EXPECT_TRUE(user_text(result.error()).ends_with(").")) << result.error();
+  EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).starts_with(display(uninstaller_path(dir)) + " yazılamadı (")) << result.error();
+  EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).ends_with(").")) << result.error();
 }
 
 // An installation whose entry could not be written: into a folder that was
@@ -158,7 +158,7 @@ TEST_F(Install, RegistryFailureReportsNoDoneAndKeepsOnlyAnEarlierFolder) {
     ProgressLog log;
     const auto result = perform_install(unwritable, {dir, false, false}, setup_exe(), log.sink());
     ASSERT_FALSE(result);
-    EXPECT_TRUE(user_text(result.error()).starts_with("Kayıt defterine yazılamadı (")) << result.error();
+    EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).starts_with("Kayıt defterine yazılamadı (")) << result.error();
     EXPECT_EQ(log.steps(), (std::vector<std::string>{"prepare", "files", "registry"}));
     EXPECT_EQ(is_file(app_exe_path(product, dir)), folder_was_there);
     EXPECT_EQ(is_file(uninstaller_path(dir)), folder_was_there);
@@ -259,10 +259,10 @@ TEST_F(Install, ExecutableGoneOrChangedAfterItsRenameFailsBeforeTheEntry) {
     };
     const auto result = perform_install(payload, {dir, true, true}, setup_exe(), sink);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(user_text(result.error()).starts_with(display(exe) + " yerleştirildikten sonra okunamadı (")) << result.error();
-    EXPECT_TRUE(user_text(result.error()).ends_with("). Bir güvenlik programı dosyayı karantinaya almış olabilir."))
+    EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).starts_with(display(exe) + " yerleştirildikten sonra okunamadı (")) << result.error();
+    EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).ends_with("). Bir güvenlik programı dosyayı karantinaya almış olabilir."))
         << result.error();
-    if (c.detail) EXPECT_NE(user_text(result.error()).find(c.detail), std::string::npos) << result.error();
+    if (c.detail) EXPECT_NE(user_text(result.error(), ks::Language::turkish).find(c.detail), std::string::npos) << result.error();
     EXPECT_FALSE(reg_key_exists(uninstall_key_path(product)));
     EXPECT_FALSE(path_exists(start_menu()));
     EXPECT_NE(log.steps().back(), "done");
@@ -276,7 +276,7 @@ TEST_F(Install, RefusedShortcutLeavesAnInstallationWindowsListCanRemove) {
   std::filesystem::create_directories(desktop());
   const auto result = perform_install(payload, {dir, true, true}, setup_exe(), ignore_progress);
   ASSERT_FALSE(result);
-  EXPECT_TRUE(user_text(result.error()).starts_with("Kısayol oluşturulamadı (" + display(desktop()) + "): ")) << result.error();
+  EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).starts_with("Kısayol oluşturulamadı (" + display(desktop()) + "): ")) << result.error();
   EXPECT_TRUE(is_file(app_exe_path(product, dir)));
   EXPECT_EQ(reg_string(uninstall_key_path(product), L"UninstallString"),
             L"\"" + uninstaller_path(dir).native() + L"\" /UNINSTALL");

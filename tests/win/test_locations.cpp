@@ -181,7 +181,7 @@ TEST_F(Locations, RelativeFoldersAreNeverUsed) {
   for (const char* given : {"relinst", "Korvena Reza", "C:relinst", "\\relinst", "\\\\server", "1:\\relinst"}) {
     const auto resolved = resolve_install_dir(path_from_text(given), product);
     ASSERT_FALSE(resolved) << given;
-    EXPECT_EQ(user_text(resolved.error()), std::string("Kurulum klasörü tam bir yol değil: ") + given);
+    EXPECT_EQ(user_text(resolved.error(), ks::Language::turkish), std::string("Kurulum klasörü tam bir yol değil: ") + given);
   }
   EXPECT_TRUE(resolve_install_dir(Path(L"\\\\server\\share\\Korvena"), product));
 }

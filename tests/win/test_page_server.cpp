@@ -2,12 +2,14 @@
 // the file in ui/ byte for byte, with its content type and the policy header;
 // 404 for everything else.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 
+#include "core/language_files.h"
 #include "main/window/page_files.h"
 #include "main/window/page_server.h"
 #include "win_test_support.h"
@@ -40,6 +42,10 @@ TEST(PageServer, EmbedsExactlyThePageFiles) {
       "/index.html",
       "/texts.js",
       "/preview.js",
+      "/state.js",
+      "/draw.js",
+      "/progress.js",
+      "/jobs.js",
       "/app.js",
       "/style.css",
       "/icon.svg",
@@ -65,6 +71,10 @@ TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
       {"/index.html", "text/html; charset=utf-8"},
       {"/texts.js", "text/javascript; charset=utf-8"},
       {"/preview.js", "text/javascript; charset=utf-8"},
+      {"/state.js", "text/javascript; charset=utf-8"},
+      {"/draw.js", "text/javascript; charset=utf-8"},
+      {"/progress.js", "text/javascript; charset=utf-8"},
+      {"/jobs.js", "text/javascript; charset=utf-8"},
       {"/app.js", "text/javascript; charset=utf-8"},
       {"/style.css", "text/css; charset=utf-8"},
       {"/icon.svg", "image/svg+xml"},
@@ -87,6 +97,25 @@ TEST(PageServer, ServesEveryFileAsInUiWithItsTypeAndThePolicy) {
     EXPECT_EQ(header_value(response.headers, "Content-Type"), c.type);
     EXPECT_EQ(header_value(response.headers, "Content-Security-Policy"), policy);
   }
+}
+
+// Every language's words, as the page reads them: its code, number format, direction and the
+// page's part of texts/<code>.json; a code the setup lacks, or one spelled otherwise, is not found.
+TEST(PageServer, ServesTheWordsOfEveryLanguage) {
+  for (const std::string_view code : ks::kLanguageCodes) {
+    SCOPED_TRACE(std::string(code));
+    const auto response = serve_page_request(kOrigin + "/texts/" + std::string(code) + ".json");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(header_value(response.headers, "Content-Type"), "application/json; charset=utf-8");
+    const auto served = nlohmann::json::parse(response.body);
+    const auto file = nlohmann::json::parse(source_file("texts/" + std::string(code) + ".json"));
+    EXPECT_EQ(served["code"], code);
+    EXPECT_EQ(served["numberLocale"], file["numberLocale"]);
+    EXPECT_EQ(served["direction"], file.value("direction", "ltr"));
+    EXPECT_EQ(served["page"], file["page"]);
+  }
+  for (const std::string path : {"/texts/xx.json", "/texts/.json", "/texts/en.js", "/texts/../texts/en.json"})
+    EXPECT_EQ(serve_page_request(kOrigin + path).status, 404) << path;
 }
 
 TEST(PageServer, AddressesMapToTheirFile) {
@@ -177,3 +206,36 @@ TEST(PagePolicy, MessagesAreRoutedOnlyFromThePage) {
 }
 
 }  // namespace
+
+// A language the vendor added at pack time (the manifest carries it in the form a decoded file
+// has): served to the page, found by its code, and its words are the setup's; one the setup has
+// is corrected. Last in this file: the added languages stay for the process.
+TEST(PageServer, ServesALanguageTheVendorAdded) {
+  const ks::LanguageWords& english = ks::language_words(ks::Language::english);
+  const auto file = [&](std::string_view code, std::string_view title, std::string_view install) {
+    std::string form;
+    for (const std::string_view text : {english.native.message_box_caption, english.native.runtime_missing,
+                                        english.native.folder_dialog_title, english.native.folder_not_writable,
+                                        english.native.window_stopped, english.native.window_not_opened, english.help,
+                                        title, std::string_view("ltr")})
+      (form += text) += '\0';
+    for (const std::string_view words : english.failures) (form += words) += '\0';
+    auto page = nlohmann::ordered_json::parse(english.page);
+    page["code"] = code;
+    page["page"]["install"] = install;
+    return form + page.dump();
+  };
+  ks::add_packed_languages({file("sv", "{name} – installation", "Installera"), file("de", "{name} Setup", "Jetzt installieren")});
+  const auto swedish = ks::find_language("SV");
+  ASSERT_TRUE(swedish);
+  EXPECT_EQ(ks::language_code(*swedish), "sv");
+  EXPECT_EQ(ks::setup_title(*swedish, "Defter"), "Defter – installation");
+  EXPECT_EQ(ks::user_text(ks::Failure{ks::Action::install_dir_not_given, "", {}}, *swedish), "No install folder was given.");
+  for (const auto& [path, install] : {std::pair{"/texts/sv.json", "Installera"}, {"/texts/de.json", "Jetzt installieren"}}) {
+    const auto response = serve_page_request(kOrigin + path);
+    ASSERT_EQ(response.status, 200) << path;
+    EXPECT_EQ(nlohmann::json::parse(response.body)["page"]["install"], install) << path;
+  }
+  EXPECT_EQ(ks::setup_title(ks::Language::german, "Defter"), "Defter Setup");
+  EXPECT_FALSE(ks::find_language("fi"));
+}

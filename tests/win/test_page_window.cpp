@@ -172,7 +172,7 @@ class RuntimeLoader : public testing::Test {
 };
 
 TEST_F(RuntimeLoader, FindsTheRegisteredDllMachineWideFirst) {
-  EXPECT_EQ(user_text(webview2::find_runtime_dll().error()), "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil");
+  EXPECT_EQ(user_text(webview2::find_runtime_dll().error(), ks::Language::turkish), "Microsoft Edge WebView2 çalışma ortamının klasörü kayıtlı değil");
 
   const auto user = join(scratch_.path(), "user\\120.0.2210.91");
   register_folder(HKEY_CURRENT_USER, user);
@@ -230,7 +230,7 @@ TEST_F(RuntimeLoader, AMissingOrBrokenDllIsAnErrorNamingIt) {
   ASSERT_TRUE(page);
   auto started = page->start_web_view(join(scratch_.path(), "profile"));
   ASSERT_FALSE(started);
-  const std::string turkish = user_text(started.error());
+  const std::string turkish = user_text(started.error(), ks::Language::turkish);
   EXPECT_EQ(turkish.rfind(display(dll) + " yüklenemedi (", 0), 0u) << turkish;
   EXPECT_TRUE(turkish.ends_with("(os error 126))")) << turkish;
   // The same failure on an English screen and in the log.
@@ -245,7 +245,7 @@ TEST_F(RuntimeLoader, AMissingOrBrokenDllIsAnErrorNamingIt) {
   test::write_text_file(dll, "not a library");
   started = page->start_web_view(join(scratch_.path(), "profile"));
   ASSERT_FALSE(started);
-  EXPECT_EQ(user_text(started.error()).rfind(display(dll) + " yüklenemedi (", 0), 0u) << user_text(started.error());
+  EXPECT_EQ(user_text(started.error(), ks::Language::turkish).rfind(display(dll) + " yüklenemedi (", 0), 0u) << user_text(started.error(), ks::Language::turkish);
   EXPECT_FALSE(IsWindowVisible(page->handle()));
 }
 

@@ -68,7 +68,7 @@ TEST(LaunchProgram, MissingProgramNamesItsPath) {
   const std::filesystem::path missing = L"C:\\nowhere\\yok.exe";
   const auto result = launch_program(missing, {});
   ASSERT_FALSE(result);
-  const std::string text = user_text(result.error());
+  const std::string text = user_text(result.error(), ks::Language::turkish);
   EXPECT_TRUE(text.starts_with("C:\\nowhere\\yok.exe: ")) << text;
   EXPECT_NE(text.find(" (os error "), std::string::npos) << text;
 }

@@ -76,7 +76,7 @@ TEST(Shortcut, UnwritablePlacesNameTheShortcutAndTheSystemError) {
     const auto written = write_shortcut(lnk, test::sample_app(), "Korvena Reza", "id");
     ASSERT_FALSE(written);
     const std::string prefix = "Kısayol oluşturulamadı (" + display(lnk) + "): ";
-    const std::string text = user_text(written.error());
+    const std::string text = user_text(written.error(), ks::Language::turkish);
     EXPECT_EQ(text.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(text.ends_with(")")) << text;
     EXPECT_NE(text.find("(0x8"), std::string::npos) << text;

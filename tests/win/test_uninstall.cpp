@@ -123,7 +123,7 @@ TEST_F(Uninstall, PublisherHoldingANulNeverReachesTheKeyAboveIt) {
 
   const auto installed = perform_install(odd, {dir, false, false}, setup_exe(), ignore_progress);
   ASSERT_FALSE(installed);
-  EXPECT_TRUE(user_text(installed.error()).starts_with("Kayıt defterine yazılamadı (")) << installed.error();
+  EXPECT_TRUE(user_text(installed.error(), ks::Language::turkish).starts_with("Kayıt defterine yazılamadı (")) << installed.error();
   EXPECT_FALSE(reg_string(publisher_key_path(product), L""));
 
   ASSERT_TRUE(perform_uninstall(odd.product, dir, false, setup_exe(), ignore_progress));
@@ -157,7 +157,7 @@ TEST_F(Uninstall, DataFileHeldOpenStopsWithTheFolderNamedRoamingFirst) {
     ProgressLog log;
     const auto result = perform_uninstall(product, dir, true, setup_exe(), log.sink());
     ASSERT_FALSE(result);
-    EXPECT_EQ(user_text(result.error()), "Veriler silinemedi (" + display(local) + "): " + os_error_text(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(user_text(result.error(), ks::Language::turkish), "Veriler silinemedi (" + display(local) + "): " + os_error_text(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(path_exists(roaming));
     EXPECT_FALSE(registry_entry_exists());  // already cleaned when the data step fails
     EXPECT_EQ(log.steps(), (std::vector<std::string>{"shortcuts", "files", "registry", "data"}));
@@ -168,7 +168,7 @@ TEST_F(Uninstall, DataFileHeldOpenStopsWithTheFolderNamedRoamingFirst) {
     const HeldFile held(join(roaming, "db\\stok.sqlite"), 30000ms);
     const auto result = perform_uninstall(product, dir, true, setup_exe(), ignore_progress);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(user_text(result.error()).starts_with("Veriler silinemedi (" + display(roaming) + "): ")) << result.error();
+    EXPECT_TRUE(user_text(result.error(), ks::Language::turkish).starts_with("Veriler silinemedi (" + display(roaming) + "): ")) << result.error();
     EXPECT_TRUE(is_file(join(local, "db\\stok.sqlite")));
   }
 }

@@ -181,9 +181,9 @@ TEST_F(UninstallEntry, RegistryFailureIsReportedInItsOwnWords) {
   too_long.name = std::string(300, 'k');
   const auto written = write_uninstall_entry(too_long, dir);
   ASSERT_FALSE(written);
-  EXPECT_TRUE(user_text(written.error()).starts_with("Kayıt defterine yazılamadı (")) << written.error();
-  EXPECT_TRUE(user_text(written.error()).ends_with(").")) << written.error();
-  EXPECT_NE(user_text(written.error()).find("(os error "), std::string::npos) << written.error();
+  EXPECT_TRUE(user_text(written.error(), ks::Language::turkish).starts_with("Kayıt defterine yazılamadı (")) << written.error();
+  EXPECT_TRUE(user_text(written.error(), ks::Language::turkish).ends_with(").")) << written.error();
+  EXPECT_NE(user_text(written.error(), ks::Language::turkish).find("(os error "), std::string::npos) << written.error();
 }
 
 }  // namespace

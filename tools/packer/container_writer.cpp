@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "chunk_compressor.h"
+#include "language_file.h"
+#include "language_reference.h"
+#include "sha256.h"
 #include "tool_io.h"
 
 namespace ks_tools {
@@ -39,6 +42,30 @@ std::string tree_members(const PackOptions& options, const PackedTree& tree, con
   }
   return "\"chunk\":" + std::to_string(kChunk) + ",\"streams\":" + nlohmann::json(streams).dump() +
          ",\"files\":[" + files + "],\"folders\":" + nlohmann::json(tree.folders).dump();
+}
+
+// The languages a vendor adds or corrects, each checked against English's keys and fill-ins
+// (the file and the key at fault named) and carried in the form the setup reads.
+std::expected<std::string, std::string> language_member(const std::vector<std::string>& files) {
+  const LanguageReference reference{ordered_json::parse(kEnglishLanguageFile),
+                                    ordered_json::parse(kFailureKinds).get<std::vector<std::string>>()};
+  ordered_json languages = ordered_json::array();
+  std::vector<std::string> codes;
+  for (const std::string& path : files) {
+    const std::string where = "--language \"" + path + "\": ";
+    ordered_json file;
+    try {
+      file = ordered_json::parse(read_file(path));
+    } catch (const std::exception& e) {
+      return std::unexpected(where + "not a readable JSON file: " + e.what());
+    }
+    if (auto fault = language_fault(file, reference)) return std::unexpected(where + *fault);
+    const std::string code = file["code"].get<std::string>();
+    if (std::ranges::find(codes, code) != codes.end()) return std::unexpected(where + "code: \"" + code + "\" is given twice");
+    codes.push_back(code);
+    languages.push_back(setup_form(file, reference));
+  }
+  return languages.dump();
 }
 
 }  // namespace
@@ -77,6 +104,11 @@ std::expected<std::string, std::string> manifest_text(const PackOptions& options
       return std::unexpected("--texts \"" + options.get("texts") + "\" is not valid JSON: " + e.what());
     }
     manifest += comma() + std::string("\"texts\":") + texts.dump();
+  }
+  if (!options.languages.empty()) {
+    auto languages = language_member(options.languages);
+    if (!languages) return std::unexpected(languages.error());
+    manifest += comma() + std::string("\"languages\":") + *languages;
   }
   if (!options.single_stream) manifest += comma() + tree_members(options, tree, streams);
   if (options.has("extra")) manifest += comma() + options.get("extra");

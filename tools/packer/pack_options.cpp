@@ -30,6 +30,9 @@ const char* const kPackUsage = R"(usage: ks-pack --setup PREBUILT.exe --exe APP.
                       manifest members (strings)
   --name-en TEXT      the English display name (member "nameEn"; left out when not given)
   --texts FILE        the product's own page texts, a JSON object per language (member "texts")
+  --language FILE     adds a language of the setup's own texts, or corrects one it has: a file
+                      like the setup's texts/en.json with every key and fill-in of English's
+                      (member "languages"); may be given more than once
   --check             refuse a manifest that the setup's reader would refuse, naming the
                       option at fault, before anything is compressed or written (always on
                       with --setup and --exe)
@@ -77,6 +80,8 @@ std::optional<PackOptions> parse_pack_options(std::span<char* const> args) {
     if (!damage && std::ranges::find(kDamaging, key) != std::end(kDamaging)) return std::nullopt;
     if (key == "omit")
       options.omit.push_back(args[++i]);
+    else if (key == "language")
+      options.languages.push_back(args[++i]);
     else
       options.values[key] = args[++i];
   }

@@ -12,6 +12,7 @@ namespace ks_tools {
 struct PackOptions {
   std::map<std::string, std::string> values;  // "--key VALUE", by key without its dashes
   std::vector<std::string> omit;              // manifest members left out (--omit, test only)
+  std::vector<std::string> languages;         // --language FILE, each a language of the setup's own texts
   bool check = false;  // refuse a manifest the setup would refuse (always on with --setup and --exe)
   bool times = false;  // print the time spent compressing and on the rest
   bool plain = false;  // carry the container only, keep the image's resources (test programs)

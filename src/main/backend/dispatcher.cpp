@@ -41,14 +41,15 @@ bool bool_arg(const std::string& command, const json& args, const char* name) {
 }
 
 // The page's codes for a job's failure: the application still runs, or any other failure with its
-// text: `message` in Turkish, as the page has always read it, and `texts` in every language, so
-// that the page shows it in the language it is showing.
-json command_error_json(const JobFailure& failure) {
+// text: `message` in Turkish, as the page has always read it, and `texts` in the two languages
+// the page can show (its language button switches between them), so that it shows the one it
+// is showing.
+json command_error_json(const JobFailure& failure, Language lang) {
   if (failure.app_running) return json{{"code", "APP_RUNNING"}, {"message", ""}};
   json texts = json::object();
-  for (std::size_t i = 0; i < kLanguageCount; ++i)
-    texts[std::string(kLanguageCodes[i])] = user_text(failure.failure, static_cast<Language>(i));
-  return json{{"code", "FAILED"}, {"message", user_text(failure.failure)}, {"texts", std::move(texts)}};
+  for (const Language shown : {lang, other_language(lang)})
+    texts[std::string(language_code(shown))] = user_text(failure.failure, shown);
+  return json{{"code", "FAILED"}, {"message", user_text(failure.failure, Language::turkish)}, {"texts", std::move(texts)}};
 }
 
 Failure task_ended(const std::exception* e) {
@@ -218,10 +219,10 @@ void Dispatcher::start_job(const json& id, std::function<JobResult(const Progres
     // Cleared before the answer, so the page may quit as soon as it has it.
     claim.end();
     if (result) return answer(id, nullptr);
-    reject(id, command_error_json(result.error()));
+    reject(id, command_error_json(result.error(), state_.lang()));
   };
   // The claim goes with a task that could not start.
-  if (!start_task(std::move(run))) reject(id, command_error_json(job_failure(task_not_started())));
+  if (!start_task(std::move(run))) reject(id, command_error_json(job_failure(task_not_started()), state_.lang()));
 }
 
 bool Dispatcher::start_task(std::move_only_function<void()> task) {

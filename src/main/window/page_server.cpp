@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "core/language_files.h"
 #include "main/window/page_files.h"
 #include "payload/brotli_reader.h"
 #include "payload/embedded.h"
@@ -89,6 +90,7 @@ std::string_view content_type_of(std::string_view path) {
   if (extension == ".css") return "text/css; charset=utf-8";
   if (extension == ".svg") return "image/svg+xml";
   if (extension == ".woff2") return "font/woff2";
+  if (extension == ".json") return "application/json; charset=utf-8";
   return "application/octet-stream";
 }
 
@@ -97,6 +99,12 @@ PageResponse serve_page_request(std::string_view uri) {
   if (path == "/icon.svg") {
     static const std::optional<std::string> product_icon = product_icon_svg();
     if (product_icon) return {200, "OK", header_block(content_type_of(path)), *product_icon};
+  }
+  // The words of a language, decoded when the page asks for them: "/texts/de.json".
+  if (path.starts_with("/texts/") && path.ends_with(".json")) {
+    const auto lang = find_language(std::string_view(path).substr(7, path.size() - 12));
+    if (!lang) return not_found();
+    return {200, "OK", header_block(content_type_of(path)), std::string(language_words(*lang).page)};
   }
   for (const EmbeddedPageFile& file : embedded_page_files()) {
     if (file.path != path) continue;

@@ -90,7 +90,7 @@ void PageWindow::tell_page_lost(const Failure& failure) {
   log_event("the page was lost after it was shown: ", log_text(failure));
   ShowWindow(window_, SW_HIDE);
   MessageBoxW(nullptr, to_wide(texts(lang_).window_stopped).c_str(), to_wide(box_caption_).c_str(),
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | message_box_reading(lang_));
   status_ = static_cast<int>(ExitStatus::window_failed);
   DestroyWindow(window_);
 }

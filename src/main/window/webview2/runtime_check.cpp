@@ -36,7 +36,7 @@ bool check_runtime() {
 
 ExitStatus prompt_missing_runtime(Language lang, std::string_view caption) {
   const int answer = MessageBoxW(nullptr, to_wide(texts(lang).runtime_missing).c_str(), to_wide(caption).c_str(),
-                                 MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
+                                 MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND | message_box_reading(lang));
   if (answer == IDYES) open_url(kRuntimeDownloadPage);
   return ExitStatus::runtime_missing;
 }

@@ -1,7 +1,9 @@
+// Windows only: the system's library of the native builds has its dictionary built in.
+#if defined(BROTLI_EXTERNAL_DICTIONARY_DATA)
 #include <brotli/decode.h>
 #include <common/dictionary.h>
 
-#include "payload/brotli_dictionary.h"
+#include "core/brotli_dictionary.h"
 
 namespace ks {
 
@@ -20,3 +22,5 @@ bool brotli_dictionary_ready() {
 }
 
 }  // namespace ks
+
+#endif
