@@ -22,7 +22,9 @@ struct NativeTexts {
 [[nodiscard]] const NativeTexts& texts(Language language);
 
 // The answer to "/?" and "/HELP": every switch in one line, then the exit statuses.
-[[nodiscard]] std::string_view help_text(Language language);
+// In a right-to-left language each switch is an isolated left-to-right run,
+// so that "/S" does not read "S/".
+[[nodiscard]] std::string help_text(Language language);
 
 // The setup window's title for the product inside it, by its name in that language:
 // "Korvena Reza Zavivedi", "Korvena Dazed Setup".

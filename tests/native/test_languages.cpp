@@ -111,6 +111,20 @@ TEST(Languages, ArabicIsolatesThePathInItsSentence) {
   EXPECT_EQ(user_text(failure, Language::english), "Could not write " + path + " (disk full).");
 }
 
+// A message box that reads from the right would show "/S" as "S/": each
+// switch is its own left-to-right run, at a line's start or inside a sentence.
+TEST(Languages, ArabicHelpKeepsEachSwitchLeftToRight) {
+  const std::string arabic = help_text(Language::arabic);
+  for (const std::string_view run : {"\n\u2066/S\u2069\t", "\n\u2066/LANG=CODE\u2069\t", "\n\u2066/?\u2069 ",
+                                     " \u2066/HELP\u2069\t", " \u2066/S\u2069)", " \u2066/D=\u2069\n"})
+    EXPECT_NE(arabic.find(run), std::string::npos) << run;
+  EXPECT_EQ(arabic.find("\n/"), std::string::npos) << arabic;
+  EXPECT_EQ(arabic.find(" /"), std::string::npos) << arabic;
+  const std::string english = help_text(Language::english);
+  EXPECT_EQ(english.find("\u2066"), std::string::npos);
+  EXPECT_NE(english.find("\n/S\tsilent"), std::string::npos) << english;
+}
+
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
