@@ -263,7 +263,10 @@ test('a passive update closes the running application, installs and starts it ag
   assert.deepEqual(s.sent('launch'), [{}]);
   assert.equal(s.sent('quit').length, 0);
   const events = await s.progress();
-  assert.deepEqual(events[0], { step: 'closing', value: 0.01 }, 'the running copy was closed first, without asking');
+  // The running copy is closed without asking, once every new file is staged and before any is swapped in.
+  const closing = events.findIndex((e) => e.step === 'closing');
+  assert.deepEqual(events[closing], { step: 'closing', value: 0.87 }, 'the running copy was closed without asking');
+  assert.ok(events.slice(0, closing).some((e) => e.step === 'files'), 'the files were staged before the closing');
   assertSteps(events, ['closing', 'prepare', 'files', 'shortcuts', 'registry', 'done']);
   await page.waitForFunction(() => document.getElementById('mPct').textContent === '100%');
   await shot(page, 'e2e-passive-en');
