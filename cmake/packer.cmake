@@ -2,7 +2,6 @@
 # build (ks-pack.exe): both give the same bytes from the same inputs.
 get_filename_component(KS_REPO_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(KS_PACKER_DIR ${KS_REPO_DIR}/tools/packer)
-include(${CMAKE_CURRENT_LIST_DIR}/own_product_texts.cmake)
 set(KS_PACK_SOURCES
   ${KS_PACKER_DIR}/pack.cpp ${KS_PACKER_DIR}/pack_options.cpp ${KS_PACKER_DIR}/container_writer.cpp
   ${KS_PACKER_DIR}/setup_fields.cpp ${KS_PACKER_DIR}/setup_writer.cpp ${KS_PACKER_DIR}/pe_image.cpp

@@ -9,7 +9,6 @@ add_executable(ks-pack-windows ${KS_PACK_SOURCES} ${KS_PACKER_GENERATED}/neutral
                ${KS_PACKER_GENERATED}/language_reference.h)
 set_target_properties(ks-pack-windows PROPERTIES OUTPUT_NAME ks-pack RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/kit-tools)
 target_include_directories(ks-pack-windows PRIVATE ${KS_PACK_INCLUDES} ${KS_PACKER_GENERATED})
-ks_own_product_texts(ks-pack-windows)
 target_link_libraries(ks-pack-windows PRIVATE ks_pack_brotlienc ks_json)
 target_link_options(ks-pack-windows PRIVATE -municode)
 ks_link_standalone(ks-pack-windows)

@@ -1,10 +1,8 @@
-#include <brotli/decode.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "core/brotli_dictionary.h"
+#include "core/compressed_text.h"
 #include "core/language_files.h"
 
 namespace ks {
@@ -41,16 +39,8 @@ std::unique_ptr<Decoded> split(std::string file) {
 }
 
 std::unique_ptr<Decoded> decode(const CompressedLanguageFile& file) {
-#if defined(BROTLI_EXTERNAL_DICTIONARY_DATA)
-  if (!brotli_dictionary_ready()) return nullptr;
-#endif
-  std::string text(file.size, '\0');
-  size_t size = file.size;
-  if (BrotliDecoderDecompress(file.compressed.size(), file.compressed.data(), &size,
-                              reinterpret_cast<std::uint8_t*>(text.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
-      size != file.size)
-    return nullptr;
-  return split(std::move(text));
+  auto text = decompressed({file.size, file.compressed});
+  return text ? split(std::move(*text)) : nullptr;
 }
 
 // The page's part starts with its code: {"code":"sv",...

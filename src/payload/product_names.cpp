@@ -1,7 +1,5 @@
 #include "payload/product_names.h"
 
-#include "own_product_texts.h"
-
 namespace ks {
 namespace {
 
@@ -25,7 +23,6 @@ ProductNames product_names(const Product& product) {
     // "Korvena Reza" in Turkish and "Korvena Dazed" in every other language.
     names.display_name.fill("Korvena Dazed");
     names.display_name[index_of(Language::turkish)] = "Korvena Reza";
-    names.page_texts = kOwnProductTexts;
     names.instance_lock = "Local\\KorvenaZariSetup";
     names.handover_event_prefix = "Local\\KorvenaZariSetup-";
     names.uninstaller_copy_prefix = "korvena-stok-kaldir-";
@@ -39,7 +36,6 @@ ProductNames product_names(const Product& product) {
   // every screen that is not Turkish.
   names.display_name.fill(product.name_en.empty() ? product.name : product.name_en);
   names.display_name[index_of(Language::turkish)] = product.name;
-  names.page_texts = product.texts;
   const std::string& id = product.identifier;
   names.instance_lock = "Local\\" + id + ".setup";
   names.handover_event_prefix = "Local\\" + id + ".setup-";

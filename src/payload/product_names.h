@@ -29,9 +29,6 @@ struct ProductNames {
   // The product's name in each language: message-box captions, the window's
   // title and every text of the page that names it.
   ByLanguage<std::string> display_name;
-  // The product's own page texts (tagline, facts, hints, support line): a JSON
-  // object per language code, or empty when the product gives none.
-  std::string page_texts;
 
   // A language a vendor added beyond the list takes the English name.
   [[nodiscard]] std::string_view name_in(Language language) const {
@@ -45,6 +42,12 @@ inline constexpr std::string_view kOwnProductIdentifier = "com.davozaroruz.zari"
 
 // `product` must have passed the manifest reader (its identifier is a plain file name).
 [[nodiscard]] ProductNames product_names(const Product& product);
+
+// The product's own page texts (tagline, facts, hints, support line): a JSON
+// object per language code, or empty when the product gives none. Our own
+// product's are the setup's whatever its manifest carries, decoded from the
+// image the first time the page asks; the view lives as long as `product`.
+[[nodiscard]] std::string_view page_texts(const Product& product);
 
 // The product a setup without payload (the demo) pretends to install: our own.
 [[nodiscard]] Product builtin_product();

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "core/language.h"
+#include <nlohmann/json.hpp>
+
 namespace ks {
 namespace {
 
@@ -21,8 +27,6 @@ TEST(ProductNames, OurOwnProductKeepsItsNamesAndTexts) {
     const ProductNames names = product_names(product("com.davozaroruz.zari", name, name_en));
     EXPECT_EQ(names.name_in(Language::turkish), "Korvena Reza");
     EXPECT_EQ(names.name_in(Language::english), "Korvena Dazed");
-    EXPECT_NE(names.page_texts.find("\"tagline\": \"Stoğunuz her an göz önünde.\""), std::string::npos);
-    EXPECT_NE(names.page_texts.find("\"fact3\": \"Works offline\""), std::string::npos);
   }
   const ProductNames names = product_names(product("com.davozaroruz.zari", "Korvena Reza", "Korvena Dazed"));
   EXPECT_EQ(names.instance_lock, "Local\\KorvenaZariSetup");
@@ -52,7 +56,27 @@ TEST(ProductNames, TwoProductsShareNoName) {
   EXPECT_EQ(b.name_in(Language::english), "Kasa");  // no English name: the name
   EXPECT_EQ(a.name_in(Language::english), "Field Book");
   EXPECT_EQ(a.name_in(Language::turkish), "Tarla Defteri");
-  EXPECT_EQ(b.page_texts, "");  // no texts: the page makes no claims
+}
+
+// The image's compressed copy decodes to product/korvena-texts.json, whatever
+// texts a manifest of our own product carries; a vendor's are its manifest's.
+TEST(ProductNames, PageTextsAreOurOwnInEveryLanguageOrTheManifests) {
+  std::ifstream in(std::string(KS_SOURCE_DIR) + "/product/korvena-texts.json", std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  const auto expected = nlohmann::ordered_json::parse(file.str());
+  Product ours = product("com.davozaroruz.zari", "Korvena Reza", "Korvena Dazed");
+  ours.texts = R"({"en":{"tagline":"Theirs"}})";
+  const std::string_view texts = page_texts(ours);
+  EXPECT_EQ(nlohmann::ordered_json::parse(texts), expected);
+  EXPECT_EQ(texts.find('\n'), std::string_view::npos);  // the file's layout stays out of the image
+  for (const std::string_view code : kLanguageCodes) EXPECT_TRUE(expected.contains(code)) << code;
+  EXPECT_EQ(expected["de"]["tagline"], "Ihr Lagerbestand, immer im Blick.");
+
+  Product theirs = product("com.example.defter", "Tarla Defteri", "Field Book");
+  EXPECT_EQ(page_texts(theirs), "");  // no texts: the page makes no claims
+  theirs.texts = R"({"en":{"tagline":"Fields, counted."}})";
+  EXPECT_EQ(page_texts(theirs), theirs.texts);
 }
 
 TEST(ProductNames, ManifestIdentityKeepsOnlyWhatAManifestAccepts) {

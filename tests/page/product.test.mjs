@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { environment, openPage, setupRecord, repo, text, visible, waitScreen } from './harness.mjs';
+import { environment, openPage, ownTexts, setupRecord, repo, text, visible, waitScreen } from './harness.mjs';
 
 const env = environment({ before, after });
 const vendorTexts = JSON.parse(readFileSync(join(repo, 'tests', 'fixtures', 'vendor', 'texts.json'), 'utf8'));
@@ -94,6 +94,18 @@ test('a product without texts: no tagline or facts, a neutral data hint and supp
         "Please try again. If it keeps happening, contact the app's publisher."],
     }[lang]);
     await un.clean();
+  }
+});
+
+test('our own product in German and in Arabic: its own tagline and facts in the language, not English\'s', async () => {
+  for (const lang of ['de', 'ar']) {
+    const { page, clean } = await openPage(env, { bridge: setupRecord({ lang }) });
+    await ready(page);
+    const own = ownTexts[lang];
+    assert.deepEqual(await texts(page, ['wTitle', 'wSub', 'facts']), {
+      wTitle: 'Korvena Dazed', wSub: own.tagline, facts: [own.fact1, own.fact2, own.fact3, own.fact4].join(' '),
+    }, lang);
+    await clean();
   }
 });
 

@@ -95,6 +95,13 @@ export function fitProblems() {
     return r.width > 0 && (r.bottom > area.bottom + 0.5 || r.top < area.top - 0.5 || r.right > area.right + 0.5 || r.left < area.left - 0.5);
   }).map((el) => el.id || el.className);
   const wrapped = [...section.querySelectorAll('.btn')].filter((b) => shown(b) && b.scrollWidth > b.clientWidth + 1).map((b) => b.id);
+  // A fact is a chip of one line: a text broken over two reads as two facts.
+  for (const fact of section.querySelectorAll('.facts li')) {
+    const words = document.createRange();
+    words.selectNodeContents(fact.lastElementChild);
+    const lines = new Set([...words.getClientRects()].map((r) => Math.round(r.top)));
+    if (shown(fact) && lines.size > 1) wrapped.push(`fact "${fact.textContent}"`);
+  }
   const cut = all.filter((el) => {
     const style = getComputedStyle(el);
     if (el.id === 'dirText' || (style.overflowX === 'visible' && style.overflowY === 'visible')) return false;

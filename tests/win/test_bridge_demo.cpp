@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/language.h"
 #include "core/wide.h"
 #include "harness_session.h"
 #include "main/backend/setup_state.h"
@@ -89,8 +90,12 @@ TEST(DemoRecord, EveryScenario) {
                        {"dir", kDemoFolder},
                        {"desktop", true}};
     EXPECT_EQ(reply.answer, (Json{{"id", 1}, {"ok", want}})) << "KS_DEMO=\"" << from_wide(c.scenario) << '"';
-    // The demo shows our own product's texts.
-    EXPECT_EQ(reply.answer["ok"]["product"]["texts"]["en"]["tagline"], "Your stock, always in view.");
+    // The demo shows our own product's texts, decoded from the image, in every language.
+    const Json& texts = reply.answer["ok"]["product"]["texts"];
+    for (const std::string_view code : kLanguageCodes) EXPECT_TRUE(texts.contains(code)) << code;
+    EXPECT_EQ(texts["en"]["tagline"], "Your stock, always in view.");
+    EXPECT_EQ(texts["de"]["tagline"], "Ihr Lagerbestand, immer im Blick.");
+    EXPECT_EQ(texts["ar"]["fact3"], "يعمل دون اتصال");
   }
 }
 

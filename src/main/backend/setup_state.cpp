@@ -28,6 +28,7 @@ nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_vi
   using nlohmann::ordered_json;
   const Product& product = state.product();
   const ProductNames& names = state.names();
+  const std::string_view texts = page_texts(product);
   ordered_json record;
   record["mode"] = mode;
   record["passive"] = state.switches().passive;
@@ -43,9 +44,7 @@ nlohmann::ordered_json make_setup_record(const SetupState& state, std::string_vi
                                    {"url", product.url},
                                    // Parsed as a view, as the manifest and the page's requests are:
                                    // parsing a std::string would link a second parser.
-                                   {"texts", names.page_texts.empty()
-                                                 ? ordered_json(nullptr)
-                                                 : ordered_json::parse(std::string_view(names.page_texts))}};
+                                   {"texts", texts.empty() ? ordered_json(nullptr) : ordered_json::parse(texts)}};
   if (installed) {
     ordered_json copy;
     copy["dir"] = installed->dir;
