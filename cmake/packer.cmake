@@ -6,7 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/own_product_texts.cmake)
 set(KS_PACK_SOURCES
   ${KS_PACKER_DIR}/pack.cpp ${KS_PACKER_DIR}/pack_options.cpp ${KS_PACKER_DIR}/container_writer.cpp
   ${KS_PACKER_DIR}/setup_fields.cpp ${KS_PACKER_DIR}/setup_writer.cpp ${KS_PACKER_DIR}/pe_image.cpp
-  ${KS_PACKER_DIR}/resources.cpp
+  ${KS_PACKER_DIR}/resources.cpp ${KS_PACKER_DIR}/chunk_compressor.cpp
   ${KS_REPO_DIR}/src/payload/container.cpp ${KS_REPO_DIR}/src/payload/product_names.cpp
   ${KS_REPO_DIR}/src/core/texts.cpp ${KS_REPO_DIR}/src/core/text.cpp)
 set(KS_PACK_INCLUDES ${KS_PACKER_DIR} ${KS_REPO_DIR}/tools/common ${KS_REPO_DIR}/src)
