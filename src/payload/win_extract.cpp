@@ -59,7 +59,7 @@ class BufferedFileWriter {
   std::vector<std::uint8_t> buffer_;
 };
 
-// Decoded chunks travel from the decoding thread to the hashing one through a
+// Decoded chunks travel from the decoding and writing thread to the hashing one through a
 // fixed ring of buffers, so memory stays flat whatever the payload's size.
 // Each side touches a slot only while it owns it; the lock guards the counts.
 // It waits on the system's slim lock and condition variables: under Wine a
@@ -72,6 +72,7 @@ class ChunkRing {
     std::size_t length = 0;  // 0 without an error: the stream has ended
     std::optional<std::string> error;  // the decoding side failed here; nothing follows
     std::uint32_t unreadable = 0;      // ... because the setup's own file failed to read, with this code
+    std::optional<SystemCause> unwritten;  // ... or because the file could not be written: the system's cause
   };
 
   // Decoding side: the next free slot, or null once the ring is closed.
@@ -141,18 +142,23 @@ class ChunkRing {
   bool closed_ = false, ended_ = false, decoder_waits_ = false, hasher_waits_ = false;
 };
 
-// Decodes the stream into the ring's slots, in stream order. The writing sits
-// with the hashing: decoding was the slower half in every bench run here.
+// Decodes the stream into the ring's slots, in stream order, and writes each
+// chunk to the file before handing it on. The writing sits with the decoding:
+// hashing is the slower half (under Wine, and wherever the processor lacks
+// SHA instructions), so the hashing thread does nothing else.
 class DecodingSide {
  public:
   // The stream lies in the setup's mapped image, whose pages may fail to read
   // (a share or a stick that went away): it is read through the guarded copy.
-  explicit DecodingSide(const Payload& payload) : reader_(payload.stream, guarded_copy) {}
+  DecodingSide(const Payload& payload, BufferedFileWriter& writer)
+      : reader_(payload.stream, guarded_copy), writer_(writer) {}
 
-  // Fills one slot; false once the stream has ended or failed.
+  // Fills one slot and writes it; false once the stream has ended (and the
+  // file has every byte) or failed.
   bool fill(ChunkRing::Slot& slot) {
     slot.error.reset();
     slot.unreadable = 0;
+    slot.unwritten.reset();
     auto length = reader_.read(slot.bytes);
     if (!length) {
       slot.length = 0;
@@ -162,6 +168,13 @@ class DecodingSide {
       return false;
     }
     slot.length = *length;
+    auto written = *length ? writer_.write(std::span(slot.bytes.data(), *length)) : writer_.flush();
+    if (!written) {
+      slot.length = 0;
+      slot.error.emplace();
+      slot.unwritten = std::move(written.error());
+      return false;
+    }
     return *length != 0;
   }
 
@@ -172,6 +185,7 @@ class DecodingSide {
         more = fill(*slot);
       } catch (...) {  // an allocation of an error text; the hashing side must still hear of it
         slot->error.emplace();
+        slot->unwritten.reset();
         more = false;
       }
       ring.publish(!more);
@@ -181,6 +195,7 @@ class DecodingSide {
 
  private:
   BrotliChunkReader reader_;
+  BufferedFileWriter& writer_;
 };
 
 // The decoding thread's owner: on every way out it closes the ring, so a
@@ -216,8 +231,8 @@ class DecodingThread {
   unique_handle thread_;
 };
 
-// Steps 2 to 7 of the unpacking: decode on one thread while this one writes
-// and hashes the chunk before, then force to disk and verify.
+// Steps 2 to 7 of the unpacking: decode and write on one thread while this
+// one hashes the chunk before, then force to disk and verify.
 std::expected<void, Failure> write_verified(const Payload& payload, HANDLE file, const std::string& temp_name,
                                                 const ProgressSink& progress) {
   const auto at_temp = [&](SystemCause cause) { return std::unexpected(Failure{Action::unpack, temp_name, std::move(cause)}); };
@@ -228,7 +243,7 @@ std::expected<void, Failure> write_verified(const Payload& payload, HANDLE file,
   if (!sha) return at_temp(sha.error());
   BufferedFileWriter writer(file);
   ChunkRing ring;
-  DecodingSide decoding(payload);
+  DecodingSide decoding(payload, writer);
   DecodingThread decoder(decoding, ring);
   std::uint64_t written = 0;
   const double divisor = product.size == 0 ? 1.0 : static_cast<double>(product.size);
@@ -239,20 +254,19 @@ std::expected<void, Failure> write_verified(const Payload& payload, HANDLE file,
     }
     ChunkRing::Slot& slot = ring.take_filled();
     if (slot.error) {
+      if (slot.unwritten) return at_temp(std::move(*slot.unwritten));
       if (slot.error->empty()) return at_temp(os_cause(ERROR_NOT_ENOUGH_MEMORY));
       if (slot.unreadable) return std::unexpected(Failure{Action::read_setup, {}, os_cause(slot.unreadable)});
       return std::unexpected(Failure{Action::damaged_stream, *slot.error, {}});
     }
     if (slot.length == 0) break;
     const std::span<const std::uint8_t> piece(slot.bytes.data(), slot.length);
-    if (auto ok = writer.write(piece); !ok) return at_temp(ok.error());
     if (auto ok = sha->update(piece); !ok) return at_temp(ok.error());
     written += slot.length;
     ring.release();
     progress("files", 0.04 + 0.82 * std::min(static_cast<double>(written) / divisor, 1.0));
   }
   decoder.join();
-  if (auto ok = writer.flush(); !ok) return at_temp(ok.error());
   if (!FlushFileBuffers(file)) return at_temp(last_os_cause());
 
   const auto digest = sha->finish();
