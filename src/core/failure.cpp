@@ -140,6 +140,10 @@ std::string log_text(const Failure& failure) {
       return join_log_parts({"the page was not ready within ", failure.subject, " seconds"});
     case Action::send_to_page: doing = "could not post a message to the page"; break;
     case Action::create_log: doing = "could not create the log file "; break;
+    case Action::service_account:
+      return join_log_parts({"refused: this per-user setup was started as ", failure.subject,
+                             ", an account no user signs in to; it must run as the user (Intune: install behavior "
+                             "\"User\"; Configuration Manager: \"Install for user\"; a scheduled task: run as the user)"});
     case Action::count_: break;
   }
   if (failure.cause.kind == SystemCause::Kind::none && failure.cause.message.empty())

@@ -89,6 +89,7 @@ enum class Action : std::uint8_t {
   page_not_ready,          // `subject` the seconds waited
   send_to_page,
   create_log,              // the log the command line asked for; `subject` its file (may be empty)
+  service_account,         // started as an account no user signs in to; `subject` its name and SID (no cause)
   count_
 };
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::count_);

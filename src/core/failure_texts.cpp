@@ -61,6 +61,10 @@ constexpr Table kTurkish{
     "WebView2 sayfası {subject} saniye içinde hazır olmadı",
     "WebView2 sayfasına ileti gönderilemedi: {error}",
     "Günlük dosyası oluşturulamadı: {subject} ({error}). Kurulum günlüksüz devam ediyor.",
+    "Bu kurulum, kendisini çalıştıran kullanıcı için kurar, günceller ve kaldırır; ancak hiçbir kullanıcının "
+    "oturum açmadığı {subject} hesabıyla başlatıldı. Hiçbir şey değiştirilmedi. Kurulumu kullanıcının "
+    "hesabıyla çalıştırın: Intune'da yükleme davranışı olarak \"User\", Configuration Manager'da "
+    "\"Install for user\" seçin; zamanlanmış bir görevi kullanıcı olarak çalıştırın.",
 };
 
 constexpr Table kEnglish{
@@ -113,6 +117,9 @@ constexpr Table kEnglish{
     "The WebView2 page was not ready within {subject} seconds",
     "Could not send a message to the WebView2 page: {error}",
     "The log file could not be created: {subject} ({error}). Setup goes on without a log.",
+    "This setup installs, updates and uninstalls for the user who runs it, but it was started as {subject}, "
+    "an account no user signs in to. Nothing was changed. Run it as the user: in Intune, choose the install "
+    "behavior \"User\"; in Configuration Manager, \"Install for user\"; run a scheduled task as the user.",
 };
 
 constexpr ByLanguage<const Table*> kTables{&kTurkish, &kEnglish};

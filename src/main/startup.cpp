@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/account.h"
 #include "core/switches.h"
 #include "core/texts.h"
 #include "core/wide.h"
@@ -15,6 +16,7 @@
 #include "ops/locations.h"
 #include "payload/embedded.h"
 #include "payload/product_names.h"
+#include "sys/account.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/named_lock.h"
@@ -42,6 +44,24 @@ ExitStatus show_help(const Switches& switches, const std::optional<Payload>& pay
   MessageBoxW(nullptr, to_wide(help_text(lang)).c_str(), to_wide(caption).c_str(),
               MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
   return ExitStatus::ok;
+}
+
+// Deployment tools run setups as SYSTEM unless told otherwise; a per-user setup
+// would then install into an account no one signs in to and report success.
+// Refused before anything is done, and said wherever the starter can see it.
+bool refuse_service_account(const Switches& switches, const ProductNames& names, Language lang) {
+  const std::string sid = process_user_sid();
+  const Account account = account_of(sid);
+  if (runs_for_a_user(account)) return false;
+  const Failure refused{Action::service_account, std::string(account_name(account)) + " (" + sid + ")"};
+  const std::string text = user_text(refused, lang);
+  log_event("failed: ", log_text(refused));
+  log_event("failure text: ", text);
+  const std::string line = text + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (!switches.silent && window_station_visible()) show_error_box(message_box_caption(names, lang), text);
+  return true;
 }
 
 // The roads that hold the single-instance lock. Only the window road never returns.
@@ -99,7 +119,9 @@ ExitStatus run_startup(std::span<const std::u16string> args) {
     return log_exit_status(ExitStatus::unreadable_payload);
   }
   const ProductNames names = setup_names(*payload);
-  // First of all: a job that ends with the application must not end this run when it closes it.
+  // Before the job object's way out, the uninstaller's copy and the lock: all of them start or take something.
+  if (refuse_service_account(switches, names, lang)) return log_exit_status(ExitStatus::failed);
+  // Then: a job that ends with the application must not end this run when it closes it.
   if (*payload)
     if (auto continued = continue_outside_job(switches, names)) return log_exit_status(*continued);
 

@@ -3,14 +3,17 @@
 
 #include <thread>
 
+#include "core/account.h"
 #include "core/command_line.h"
 #include "core/wide.h"
+#include "sys/account.h"
 #include "sys/error_text.h"
 #include "sys/files.h"
 #include "sys/handle.h"
 #include "sys/shell.h"
 #include "win_test_support.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 namespace ks {
@@ -169,6 +172,27 @@ TEST(OpenUrl, OnlyWebAddressesAreOpened) {
       {"", false},                         {"ftp://x", false},         {"javascript:alert(1)", false},
   };
   for (const auto& [url, opened] : cases) EXPECT_EQ(is_web_address(url), opened) << url;
+}
+
+// The token's user is the signed-in user, as the account database names it:
+// the setup decides on the account it really runs as, and a user is let through.
+TEST(ProcessAccount, TheTokensUserIsTheSignedInUser) {
+  const std::string sid = process_user_sid();
+  ASSERT_FALSE(sid.empty());
+  wchar_t name[256];
+  DWORD name_size = 256;
+  ASSERT_TRUE(GetUserNameW(name, &name_size));
+  unsigned char named[SECURITY_MAX_SID_SIZE];
+  DWORD named_size = sizeof named;
+  wchar_t domain[256];
+  DWORD domain_size = 256;
+  SID_NAME_USE use;
+  ASSERT_TRUE(LookupAccountNameW(nullptr, name, named, &named_size, domain, &domain_size, &use));
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(named, &text));
+  const unique_localmem<wchar_t> owned{text};
+  EXPECT_EQ(sid, from_wide(owned.get()));
+  EXPECT_EQ(account_of(sid), Account::user) << sid;
 }
 
 }  // namespace
