@@ -96,6 +96,15 @@ TEST(ChunkCompressor, WindowCoversTheChunkUpToTheSetupsMemoryBound) {
   EXPECT_EQ(declared_window_bits(compress_chunks(content, 1500)[0]), 11);
 }
 
+TEST(ChunkCompressor, ChunkSizeIsTheFewestEqualStreamsOfAtMost24MiB) {
+  constexpr std::size_t MiB = 1 << 20;
+  const struct {
+    std::size_t size, chunk;
+  } cases[] = {{0, MiB},           {1, MiB},           {10 * MiB, 10 * MiB},      {24 * MiB, 24 * MiB},
+               {24 * MiB + 1, 13 * MiB}, {48 * MiB, 24 * MiB}, {66 * MiB + 5, 23 * MiB}, {100 * MiB, 20 * MiB}};
+  for (const auto& c : cases) EXPECT_EQ(ks_tools::chunk_size_for(c.size), c.chunk) << c.size;
+}
+
 TEST(ChunkCompressor, StopsPastTheLimitAndTellsProgressToTheEnd) {
   const auto content = content_of(6 * kChunk);
   std::size_t last_done = 0, calls = 0;

@@ -92,6 +92,13 @@ class ChunkQueue {
 
 }  // namespace
 
+std::size_t chunk_size_for(std::size_t size) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20, kLongest = 24 * kMiB;
+  const std::size_t streams = std::max<std::size_t>(1, (size + kLongest - 1) / kLongest);
+  const std::size_t mib = std::max<std::size_t>(1, ((size + streams - 1) / streams + kMiB - 1) / kMiB);
+  return mib * kMiB;
+}
+
 int chunk_window_bits(std::size_t chunk) {
   // The window is 2^bits - 16 bytes: a chunk of exactly 2^bits loses only
   // matches from its last 16 bytes back to its first, and the decoder's ring

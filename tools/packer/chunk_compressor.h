@@ -21,6 +21,14 @@ struct ChunkCompression {
   std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
+// The packer's chunk for a content of `size` bytes: the fewest streams of at
+// most 24 MiB, of equal size (in whole MiB) so that they keep the cores
+// equally busy. Each stream that starts afresh costs about 1% in size on
+// program code, while the packing takes the time of the longest chunk: 24 MiB
+// keeps a 48 MB application within 1.10x of a solid archive's size and its
+// packing within 3x of one. Depends on the size alone, never on the machine.
+[[nodiscard]] std::size_t chunk_size_for(std::size_t size);
+
 // The Brotli window, as bits, for streams of `chunk` decoded bytes: the
 // smallest that reaches back over the whole chunk, and never more than the
 // 16 MiB that bounds the setup's memory while unpacking.
