@@ -1,7 +1,8 @@
 // The payload's stream layout measured on one content: independent Brotli
 // streams of a few MiB against one solid stream, each packed with the
 // packer's own compression on every core and decoded on 1 to 8 threads.
-//   ks-layout-bench [--by-kind] <file or folder> <layout>...   layout: a chunk size in MiB, or "solid"
+//   ks-layout-bench [--by-kind] <file or folder> <layout>...
+//     layout: a chunk size in MiB, "solid", or "auto" (the packer's own choice for the content's size)
 // A folder's content is its distinct files back to back in path order, as a
 // tree's payload holds them; the size its manifest adds is printed too.
 #include <brotli/decode.h>
@@ -124,7 +125,9 @@ int main(int argc, char** argv) try {
   std::vector<std::pair<std::string, std::size_t>> sizes;
   for (int i = 2; i < argc; ++i) {
     const std::string layout = argv[i];
-    const std::size_t chunk = layout == "solid" ? std::max<std::size_t>(bytes.size(), 1) : std::stoull(layout) << 20;
+    const std::size_t chunk = layout == "solid"  ? std::max<std::size_t>(bytes.size(), 1)
+                              : layout == "auto" ? ks_tools::chunk_size_for(bytes.size())
+                                                 : std::stoull(layout) << 20;
     const auto start = Clock::now();
     const std::clock_t cpu_start = std::clock();
     const Streams streams = ks_tools::compress_chunks(bytes, chunk);
@@ -135,7 +138,7 @@ int main(int argc, char** argv) try {
     sizes.emplace_back(layout, size);
     double decode[4];
     for (int t = 0; t < 4; ++t) decode[t] = best_of_3([&] { return decode_seconds(streams, chunk, bytes.size(), 1u << t); });
-    std::printf("%-8s %7zu %12zu %9.1f %9.1f %8.3f %8.3f %8.3f %8.3f\n", (layout + (layout == "solid" ? "" : " MiB")).c_str(),
+    std::printf("%-8s %7zu %12zu %9.1f %9.1f %8.3f %8.3f %8.3f %8.3f\n", (layout == "solid" ? layout : std::to_string(chunk >> 20) + " MiB").c_str(),
                 streams.size(), size, pack, cpu, decode[0], decode[1], decode[2], decode[3]);
     std::fflush(stdout);
   }
