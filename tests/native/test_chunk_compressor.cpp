@@ -96,12 +96,12 @@ TEST(ChunkCompressor, WindowCoversTheChunkUpToTheSetupsMemoryBound) {
   EXPECT_EQ(declared_window_bits(compress_chunks(content, 1500)[0]), 11);
 }
 
-TEST(ChunkCompressor, ChunkSizeIsTheFewestEqualStreamsOfAtMost24MiB) {
+TEST(ChunkCompressor, ChunkSizeIsTheFewestEqualStreamsOfAtMost16MiB) {
   constexpr std::size_t MiB = 1 << 20;
   const struct {
     std::size_t size, chunk;
-  } cases[] = {{0, MiB},           {1, MiB},           {10 * MiB, 10 * MiB},      {24 * MiB, 24 * MiB},
-               {24 * MiB + 1, 13 * MiB}, {48 * MiB, 24 * MiB}, {66 * MiB + 5, 23 * MiB}, {100 * MiB, 20 * MiB}};
+  } cases[] = {{0, MiB},          {1, MiB},           {10 * MiB, 10 * MiB},      {16 * MiB, 16 * MiB},
+               {16 * MiB + 1, 9 * MiB}, {48 * MiB, 16 * MiB}, {66 * MiB + 5, 14 * MiB}, {100 * MiB, 15 * MiB}};
   for (const auto& c : cases) EXPECT_EQ(ks_tools::chunk_size_for(c.size), c.chunk) << c.size;
 }
 

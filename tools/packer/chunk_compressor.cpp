@@ -93,7 +93,7 @@ class ChunkQueue {
 }  // namespace
 
 std::size_t chunk_size_for(std::size_t size) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20, kLongest = 24 * kMiB;
+  constexpr std::size_t kMiB = std::size_t{1} << 20, kLongest = 16 * kMiB;
   const std::size_t streams = std::max<std::size_t>(1, (size + kLongest - 1) / kLongest);
   const std::size_t mib = std::max<std::size_t>(1, ((size + streams - 1) / streams + kMiB - 1) / kMiB);
   return mib * kMiB;

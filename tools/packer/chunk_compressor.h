@@ -22,11 +22,13 @@ struct ChunkCompression {
 };
 
 // The packer's chunk for a content of `size` bytes: the fewest streams of at
-// most 24 MiB, of equal size (in whole MiB) so that they keep the cores
-// equally busy. Each stream that starts afresh costs about 1% in size on
-// program code, while the packing takes the time of the longest chunk: 24 MiB
-// keeps a 48 MB application within 1.10x of a solid archive's size and its
-// packing within 3x of one. Depends on the size alone, never on the machine.
+// most 16 MiB, Brotli's largest window, of equal size (in whole MiB) so that
+// they keep the cores equally busy. Each stream that starts afresh costs about
+// 1% in size on program code, while packing takes the time of the longest
+// chunk: 16 MiB packs a 48 MB application in about 2.4x a solid LZMA
+// archive's time (24 MiB: past 3x) at 1.11x its setup's size (solid: 1.09x,
+// but 6.4x the time). A decoding thread needs one window, as today's single
+// stream does. Depends on the size alone, never on the machine.
 [[nodiscard]] std::size_t chunk_size_for(std::size_t size);
 
 // The Brotli window, as bits, for streams of `chunk` decoded bytes: the
