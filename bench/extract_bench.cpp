@@ -2,7 +2,8 @@
 // Brotli decoding alone and the system's SHA-256 alone. The two run on two
 // threads, so the unpacking is held against the slower of them ("x slower"),
 // and against their sum; and against the slower plus forcing the written file
-// to disk ("flush s"), the one step that must follow the last write. Prints
+// to disk ("flush s"), the one step that must follow the last write; and the
+// writing alone ("write s"), which one of the two threads carries. Prints
 // ratios, so the figures mean the same on a fast or a slow machine.
 //   ks-extract-bench <container.ksp>...            timing table
 //   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints private bytes before and at the peak
@@ -132,8 +133,8 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
 
-  std::printf("%-28s %8s %9s %9s %10s %9s %9s %9s %9s %9s %12s\n", "container", "size MB", "decode s", "hash s",
-              "extract s", "x decode", "x hash", "x slower", "x d+h", "flush s", "x slower+fl");
+  std::printf("%-28s %8s %9s %9s %10s %9s %9s %9s %9s %9s %12s %9s\n", "container", "size MB", "decode s", "hash s",
+              "extract s", "x decode", "x hash", "x slower", "x d+h", "flush s", "x slower+fl", "write s");
   for (int i = 1; i < argc; ++i) {
     MappedFile file(argv[i]);
     auto payload = ks::read_payload_from({file.view, file.size});
@@ -183,8 +184,27 @@ int wmain(int argc, wchar_t** argv) {
       }
       return best;
     }();
+    // Writing the file alone, without forcing it to disk: the third part of
+    // the unpacking, which one of the two threads must carry too.
+    const double write = best_seconds(runs, [&] {
+      const ks::unique_handle file(
+          CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      for (std::size_t at = 0; at < decoded.size(); at += chunk.size()) {
+        DWORD done = 0;
+        WriteFile(file.get(), decoded.data() + at, static_cast<DWORD>(std::min(chunk.size(), decoded.size() - at)),
+                  &done, nullptr);
+      }
+    });
     bool ok = true;
-    const double extract = best_seconds(runs, [&] { ok = ok && ks::extract_executable(p, target, ks::ignore_progress); });
+    // Each run into a file that is not there yet, as an install's is: truncating
+    // the last run's file would be timed too.
+    double extract = 1e9;
+    for (int run = 0; run < runs; ++run) {
+      DeleteFileW(target.c_str());
+      const auto start = Clock::now();
+      ok = ok && ks::extract_executable(p, target, ks::ignore_progress);
+      extract = std::min(extract, std::chrono::duration<double>(Clock::now() - start).count());
+    }
     DeleteFileW(target.c_str());
     if (!ok) {
       std::printf("%ls: extraction failed\n", argv[i]);
@@ -192,10 +212,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring name(argv[i]);
     name = name.substr(name.find_last_of(L"\\/") + 1);
-    std::printf("%-28ls %8.2f %9.3f %9.3f %10.3f %9.2f %9.2f %9.2f %9.2f %9.3f %12.2f\n", name.c_str(),
+    std::printf("%-28ls %8.2f %9.3f %9.3f %10.3f %9.2f %9.2f %9.2f %9.2f %9.3f %12.2f %9.3f\n", name.c_str(),
                 p.product.size / 1048576.0, decode, hash, extract, extract / decode, extract / hash,
                 extract / std::max(decode, hash), extract / (decode + hash), flush,
-                extract / (std::max(decode, hash) + flush));
+                extract / (std::max(decode, hash) + flush), write);
   }
   return 0;
 }
