@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/wide.h"
-#include "payload/brotli_reader.h"
 #include "payload/container.h"
+#include "payload/content_reader.h"
 #include "payload/extract.h"
 #include "sys/handle.h"
 #include "sys/sha256.h"
@@ -145,20 +145,22 @@ int wmain(int argc, wchar_t** argv) {
     const ks::Payload& p = **payload;
     std::vector<std::uint8_t> chunk(262144);
 
-    // The decoded bytes, kept once for the hash alone; the timed decoding keeps nothing.
+    // The decoded bytes, kept once for the hash alone; the timed decoding
+    // keeps nothing. Decoding alone is the setup's own content reader, on as
+    // many threads as it decodes with.
     std::vector<std::uint8_t> decoded;
-    {
-      ks::BrotliChunkReader reader(p.stream);
-      while (auto n = reader.read(chunk)) {
-        if (*n == 0) break;
-        if (decoded.size() < p.product.size) decoded.insert(decoded.end(), chunk.begin(), chunk.begin() + *n);
+    const auto decode_all = [&](bool keep) {
+      ks::ContentReader reader(p);
+      while (true) {
+        const auto end = reader.at_end();
+        if (!end || *end) break;
+        const auto piece = reader.next_piece(ks::ContentReader::kPiece);
+        if (!piece) break;
+        if (keep) decoded.insert(decoded.end(), piece->begin(), piece->end());
       }
-    }
-    const double decode = best_seconds(runs, [&] {
-      ks::BrotliChunkReader reader(p.stream);
-      while (auto n = reader.read(chunk))
-        if (*n == 0) break;
-    });
+    };
+    decode_all(true);
+    const double decode = best_seconds(runs, [&] { decode_all(false); });
     const double hash = best_seconds(runs, [&] {
       auto sha = ks::Sha256::start();
       for (std::size_t at = 0; at < decoded.size(); at += chunk.size())
