@@ -7,6 +7,9 @@
 // ratios, so the figures mean the same on a fast or a slow machine.
 //   ks-extract-bench <container.ksp>...            timing table
 //   ks-extract-bench --peak <container.ksp> <dir>   one extraction, prints private bytes before and at the peak
+//   ks-extract-bench --files <dir> <threads>       writes, forces to disk and closes 2,116 files of 34,000
+//                                                   bytes (the bench tree's count and mean size) on 1 thread
+//                                                   and on <threads>: whether an install would gain from more
 //   ks-extract-bench --shortcuts <dir>              writes two shortcuts as an install does, and ends: what
 //                                                   starting and linking cost any setup here, timed from outside
 #include <windows.h>
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -123,11 +127,52 @@ int shortcuts_mode(const wchar_t* dir) {
   return 0;
 }
 
+// One file as an install stages it: created, written, forced to disk, closed.
+bool write_one(const ks::Path& path, std::span<const std::uint8_t> bytes) {
+  const ks::unique_handle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD done = 0;
+  return file.get() != INVALID_HANDLE_VALUE &&
+         WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+         FlushFileBuffers(file.get());
+}
+
+int files_mode(const wchar_t* dir, unsigned threads) {
+  constexpr std::size_t kFiles = 2116, kSize = 34000;
+  const std::vector<std::uint8_t> bytes(kSize, 0x5A);
+  const auto path_of = [&](std::size_t i) { return ks::join(dir, "ks-bench-" + std::to_string(i) + ".bin"); };
+  const auto timed = [&](unsigned count) {
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> ok = true;
+    const auto start = Clock::now();
+    {
+      std::vector<std::jthread> workers;
+      for (unsigned t = 0; t < count; ++t)
+        workers.emplace_back([&] {
+          for (std::size_t i; (i = next++) < kFiles;)
+            if (!write_one(path_of(i), bytes)) ok = false;
+        });
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (std::size_t i = 0; i < kFiles; ++i) DeleteFileW(path_of(i).c_str());
+    return ok ? seconds : -1.0;
+  };
+  double one = 1e9, many = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    one = std::min(one, timed(1));
+    many = std::min(many, timed(threads));
+  }
+  std::printf("%zu files of %zu bytes written, forced to disk and closed: 1 thread %.3f s, %u threads %.3f s, ratio %.2f\n",
+              kFiles, kSize, one, threads, many, many / one);
+  return one < 0 || many < 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"--peak") return peak_mode(argv[2], argv[3]);
   if (argc == 3 && std::wstring(argv[1]) == L"--shortcuts") return shortcuts_mode(argv[2]);
+  if (argc == 4 && std::wstring(argv[1]) == L"--files") return files_mode(argv[2], std::stoul(argv[3]));
   // Best of 5: the unpacking's two threads suffer most from a busy machine.
   const int runs = 5;
   wchar_t temp[MAX_PATH + 1];
