@@ -9,6 +9,8 @@
 ;   the setup file at start (NSIS's default: the peer's verification).
 ; scripts/bench-peer passes the inputs:
 ;   makensis -V2 -DAPP_FILE=<application> -DEXE_NAME=<file name once installed>
+;            (or -DAPP_DIR=<folder> for an application of many files, all of
+;            it with File /r, EXE_NAME then its executable inside the folder)
 ;            -DPRODUCT=<name> -DVERSION=<version> -DPUBLISHER=<publisher>
 ;            -DOUT_FILE=<setup to write> reference.nsi
 ; Silent install: setup.exe /S; silent uninstall: uninstall.exe /S (NSIS copies
@@ -44,7 +46,11 @@ FunctionEnd
 
 Section "Install"
   SetOutPath "$INSTDIR"
+!ifdef APP_DIR
+  File /r "${APP_DIR}/*"
+!else
   File "/oname=${EXE_NAME}" "${APP_FILE}"
+!endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE_NAME}"
@@ -65,9 +71,14 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
+!ifdef APP_DIR
+  ; What NSIS scripts of many files commonly do: the whole folder.
+  RMDir /r "$INSTDIR"
+!else
   Delete "$INSTDIR\${EXE_NAME}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+!endif
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${APP_KEY}"
   DeleteRegKey /ifempty HKCU "Software\${PUBLISHER}"

@@ -61,7 +61,8 @@ struct Payload {
   std::vector<TreeFile> files;
   std::vector<std::string> folders;
   // The tree form: the decoded size of every stream but the last, and each
-  // stream's compressed length. Empty `streams`: the single form's one stream.
+  // stream's compressed length (none for an empty content). `chunk` 0: the
+  // single form's one stream.
   std::uint64_t chunk = 0;
   std::vector<std::uint64_t> streams;
   std::uint64_t content_size = 0;  // the decoded content's bytes

@@ -13,7 +13,7 @@ Failure stream_failure(const std::string& decoder_words, std::uint32_t unreadabl
 }
 
 ContentReader::ContentReader(const Payload& payload)
-    : source_(payload.streams.empty() ? single_stream_source(payload) : stream_pool_source(payload)) {}
+    : source_(payload.chunk == 0 ? single_stream_source(payload) : stream_pool_source(payload)) {}
 
 ContentReader::~ContentReader() = default;
 

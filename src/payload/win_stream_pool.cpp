@@ -1,5 +1,8 @@
-// The tree form's independent Brotli streams, decoded whole on a few threads
-// at once, a few streams ahead of the caller, who takes them in order.
+// The tree form's independent Brotli streams, decoded on a few threads at
+// once, a few streams ahead of the caller, who takes them in order. The
+// caller follows the stream it reads as it is decoded, piece by piece: a
+// stream of many MiB is never waited for whole, which would hold back the
+// caller's hashing at the start by a whole stream's decoding.
 #include <windows.h>
 
 #include <algorithm>
@@ -55,10 +58,10 @@ class StreamPool final : public ContentSource {
     const std::size_t count = payload_.streams.size();
     while (current_ < count) {
       Slot& slot = slots_[current_ % slots_.size()];
-      wait_ready(current_, slot);
-      if (slot.error) return std::unexpected(*slot.error);
-      if (read_ < slot.length) {
-        const std::size_t length = std::min(ContentReader::kPiece, slot.length - read_);
+      const Decoded decoded = wait_decoded(current_, slot);
+      if (decoded.ended && slot.error) return std::unexpected(*slot.error);
+      if (read_ < decoded.shown) {
+        const std::size_t length = std::min(ContentReader::kPiece, decoded.shown - read_);
         const std::span<const std::uint8_t> piece(slot.bytes.data() + read_, length);
         read_ += length;
         return piece;
@@ -71,10 +74,11 @@ class StreamPool final : public ContentSource {
  private:
   struct Slot {
     std::vector<std::uint8_t> bytes;  // grown once to a stream's size and a byte, reused
-    std::size_t length = 0;
+    std::size_t length = 0;           // the decoding thread's own count
+    std::size_t shown = 0;            // of them, the bytes the caller may read (under the lock)
     std::optional<Failure> error;
-    std::size_t stream = SIZE_MAX;  // the stream it holds once ready
-    bool ready = false;
+    std::size_t stream = SIZE_MAX;  // the stream it holds, from when a thread takes it
+    bool ready = false;             // decoded to its end, or failed
   };
 
   std::uint64_t decoded_size(std::size_t index) const {
@@ -82,7 +86,7 @@ class StreamPool final : public ContentSource {
     return payload_.content_size - payload_.chunk * index;
   }
 
-  // Decodes stream `index` into `slot`, which no other thread touches meanwhile.
+  // Decodes stream `index` into `slot`; the caller reads only the bytes shown.
   void decode(std::size_t index, Slot& slot) noexcept {
     slot.error.reset();
     slot.length = 0;
@@ -96,34 +100,63 @@ class StreamPool final : public ContentSource {
     BrotliChunkReader reader(whole.subspan(offsets_[index], payload_.streams[index]), guarded_copy);
     if (slot.bytes.size() < expected + 1) slot.bytes.resize(expected + 1);  // a byte more shows a longer stream
     while (true) {
-      const auto read = reader.read(std::span(slot.bytes).subspan(slot.length, expected + 1 - slot.length));
+      const std::size_t room = std::min<std::size_t>(ContentReader::kPiece, expected + 1 - slot.length);
+      const auto read = reader.read(std::span(slot.bytes).subspan(slot.length, room));
       if (!read) {
         slot.error = stream_failure(read.error(), reader.unreadable());
         return;
       }
       if (*read == 0) break;
       slot.length += *read;
+      show(slot, std::min<std::size_t>(slot.length, expected));
     }
     if (slot.length != expected) slot.error = stream_failure("Invalid Data", 0);
   }
 
-  // Waits until a thread has decoded stream `index`, or decodes it here when no thread runs.
-  void wait_ready(std::size_t index, Slot& slot) {
+  // Tells the caller of the bytes decoded so far, waking it if it waits for them.
+  void show(Slot& slot, std::size_t bytes) {
     if (threads_.empty()) {
-      if (slot.ready && slot.stream == index) return;
-      decode(index, slot);
-      slot.stream = index;
-      slot.ready = true;
+      slot.shown = bytes;
       return;
     }
     AcquireSRWLockExclusive(&lock_);
-    while (!(slot.ready && slot.stream == index)) SleepConditionVariableSRW(&ready_, &lock_, INFINITE, 0);
+    slot.shown = bytes;
+    const bool wake = caller_waits_;
     ReleaseSRWLockExclusive(&lock_);
+    if (wake) WakeAllConditionVariable(&ready_);
+  }
+
+  struct Decoded {
+    std::size_t shown;
+    bool ended;  // no more bytes will be shown; the slot's error is then final
+  };
+  // Waits until stream `index` has more bytes than the caller has read, or
+  // has ended; decodes it here when no thread runs.
+  Decoded wait_decoded(std::size_t index, Slot& slot) {
+    if (threads_.empty()) {
+      if (!(slot.ready && slot.stream == index)) {
+        slot.shown = 0;
+        decode(index, slot);
+        slot.stream = index;
+        slot.ready = true;
+      }
+      return {slot.shown, true};
+    }
+    AcquireSRWLockExclusive(&lock_);
+    while (!(slot.stream == index && (slot.ready || slot.shown > read_))) {
+      caller_waits_ = true;
+      SleepConditionVariableSRW(&ready_, &lock_, INFINITE, 0);
+      caller_waits_ = false;
+    }
+    const Decoded decoded{slot.shown, slot.ready};
+    ReleaseSRWLockExclusive(&lock_);
+    return decoded;
   }
 
   void release(Slot& slot) {
     AcquireSRWLockExclusive(&lock_);
     slot.ready = false;
+    slot.stream = SIZE_MAX;
     ++current_;
     read_ = 0;
     ReleaseSRWLockExclusive(&lock_);
@@ -144,10 +177,11 @@ class StreamPool final : public ContentSource {
       if (closed_ || next_ >= count) break;
       const std::size_t index = next_++;
       Slot& slot = slots_[index % slots_.size()];
+      slot.stream = index;
+      slot.shown = 0;
       ReleaseSRWLockExclusive(&lock_);
       decode(index, slot);
       AcquireSRWLockExclusive(&lock_);
-      slot.stream = index;
       slot.ready = true;
       WakeAllConditionVariable(&ready_);
     }
@@ -164,6 +198,7 @@ class StreamPool final : public ContentSource {
   std::size_t current_ = 0;  // the stream the caller reads (changed under the lock)
   std::size_t read_ = 0;     // the caller's bytes of it handed out
   bool closed_ = false;
+  bool caller_waits_ = false;  // the caller sleeps on `ready_` (under the lock)
 };
 
 }  // namespace

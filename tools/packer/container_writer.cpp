@@ -30,7 +30,8 @@ void show_progress(std::size_t done, std::size_t total) {
 
 // The tree's members: its files (the damage options' size and digest given
 // to the executable's entry too, so the damaged setup still reads), folders and streams.
-std::string tree_members(const PackOptions& options, const PackedTree& tree, const std::vector<std::uint64_t>& streams) {
+std::string tree_members(const PackOptions& options, const PackedTree& tree, std::size_t chunk,
+                         const std::vector<std::uint64_t>& streams) {
   const std::string exe = options.get("exe-name", "korvena-zari.exe");
   std::string files;
   for (const ks::TreeFile& file : tree.files) {
@@ -40,7 +41,7 @@ std::string tree_members(const PackOptions& options, const PackedTree& tree, con
              ",\"sha256\":" + nlohmann::json(damaged ? options.get("sha256", file.sha256) : file.sha256).dump() +
              ",\"at\":" + std::to_string(file.at) + "}";
   }
-  return "\"chunk\":" + std::to_string(kChunk) + ",\"streams\":" + nlohmann::json(streams).dump() +
+  return "\"chunk\":" + std::to_string(chunk) + ",\"streams\":" + nlohmann::json(streams).dump() +
          ",\"files\":[" + files + "],\"folders\":" + nlohmann::json(tree.folders).dump();
 }
 
@@ -71,7 +72,7 @@ std::expected<std::string, std::string> language_member(const std::vector<std::s
 }  // namespace
 
 std::expected<std::string, std::string> manifest_text(const PackOptions& options, const PackedTree& tree,
-                                                      const std::vector<std::uint64_t>& streams) {
+                                                      std::size_t chunk, const std::vector<std::uint64_t>& streams) {
   if (options.has("manifest")) return options.get("manifest");
   const ks::TreeFile* exe_file = nullptr;
   const std::string exe_name = options.get("exe-name", "korvena-zari.exe");
@@ -110,13 +111,14 @@ std::expected<std::string, std::string> manifest_text(const PackOptions& options
     if (!languages) return std::unexpected(languages.error());
     manifest += comma() + std::string("\"languages\":") + *languages;
   }
-  if (!options.single_stream) manifest += comma() + tree_members(options, tree, streams);
+  if (!options.single_stream) manifest += comma() + tree_members(options, tree, chunk, streams);
   if (options.has("extra")) manifest += comma() + options.get("extra");
   return manifest + "}";
 }
 
 std::string container_bytes(const PackOptions& options, const PackedTree& tree, std::uint64_t stream_limit) {
   const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(stream_limit, SIZE_MAX));
+  const std::size_t chunk = chunk_size_for(tree.content.size());
   std::string stream;
   std::vector<std::uint64_t> lengths;
   if (options.single_stream) {
@@ -124,17 +126,17 @@ std::string container_bytes(const PackOptions& options, const PackedTree& tree, 
     stream = brotli_compress(tree.content, isatty(STDERR_FILENO) ? show_progress : nullptr, limit);
   } else {
     const auto content = std::span(reinterpret_cast<const std::uint8_t*>(tree.content.data()), tree.content.size());
-    for (const auto& compressed : compress_chunks(content, kChunk)) {
+    const ChunkCompression how{.output_limit = limit, .progress = isatty(STDERR_FILENO) ? show_progress : nullptr};
+    for (const auto& compressed : compress_chunks(content, chunk, how)) {
       lengths.push_back(compressed.size());
       stream.append(compressed.begin(), compressed.end());
-      if (stream.size() > limit) throw CompressedTooLarge(stream.size());
     }
   }
   if (options.has("stream-bytes"))
     stream.resize(std::min<std::size_t>(stream.size(), std::stoull(options.get("stream-bytes"))));
   if (options.has("flip-byte")) stream.at(std::stoull(options.get("flip-byte"))) ^= 0xFF;
 
-  auto manifest = manifest_text(options, tree, lengths);
+  auto manifest = manifest_text(options, tree, chunk, lengths);
   if (!manifest) throw std::runtime_error(manifest.error());
   const std::uint32_t length =
       options.has("length") ? std::stoul(options.get("length")) : static_cast<std::uint32_t>(manifest->size());

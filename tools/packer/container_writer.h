@@ -11,13 +11,10 @@
 
 namespace ks_tools {
 
-// The decoded size of every stream but the last: small enough that every core
-// gets streams to decode, large enough that compression loses little.
-inline constexpr std::size_t kChunk = std::size_t{4} << 20;
-
 // The manifest text from the member options (defaults: our own product's) and
-// the tree, with the streams' compressed lengths. Error: the texts file's fault.
+// the tree, with the streams' decoded size `chunk` and compressed lengths. Error: the texts file's fault.
 [[nodiscard]] std::expected<std::string, std::string> manifest_text(const PackOptions& options, const PackedTree& tree,
+                                                                    std::size_t chunk,
                                                                     const std::vector<std::uint64_t>& streams);
 
 // The container: the tree's content compressed, then its manifest, with the

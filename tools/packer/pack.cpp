@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_compressor.h"
 #include "container_writer.h"
 #include "core/text.h"
 #include "pack_options.h"
@@ -116,7 +117,7 @@ Packed container_of(const PackOptions& options, std::size_t prebuilt_size) {
     tree = single_file_tree(read_file(options.get("exe")), options.get("exe-name", "korvena-zari.exe"));
   }
   // The streams' lengths are not known yet: the members are checked without them.
-  auto manifest = manifest_text(options, tree, {});
+  auto manifest = manifest_text(options, tree, chunk_size_for(tree.content.size()), {});
   if (!manifest) throw Refused{manifest.error()};
   const auto parsed = ks::parse_manifest(*manifest);
   if (options.check || options.makes_setup()) check_manifest(options, parsed);

@@ -73,6 +73,20 @@ std::expected<Found, std::string> list_tree(const fs::path& root) {
   return found;
 }
 
+// Where a file goes in the content: files of a kind side by side (by
+// extension, then name), so a stream of like files finds more to match
+// within itself than one of a folder's mixture. Lower-cased in ASCII alone:
+// the same tree gives the same container on every system.
+std::string kind_key(const std::string& relative) {
+  const std::size_t slash = relative.rfind('/');
+  const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension + '\0' + name + '\0' + relative;
+}
+
 }  // namespace
 
 std::expected<PackedTree, std::string> scan_tree(const std::string& folder, const std::string& exe_name) {
@@ -87,6 +101,7 @@ std::expected<PackedTree, std::string> scan_tree(const std::string& folder, cons
 
   PackedTree tree;
   tree.folders = std::move(found->folders);
+  std::ranges::sort(found->files, {}, kind_key);
   std::map<std::pair<std::uint64_t, std::string>, std::uint64_t> stored;  // (size, digest) -> at
   for (const std::string& relative : found->files) {
     std::string bytes = read_file(text_of(root / path_of(relative)));

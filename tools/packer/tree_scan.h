@@ -12,7 +12,7 @@
 namespace ks_tools {
 
 struct PackedTree {
-  std::vector<ks::TreeFile> files;  // sorted by path; `at` into `content`
+  std::vector<ks::TreeFile> files;  // in the content's order (by kind); `at` into `content`
   std::vector<std::string> folders;  // a parent before its children
   std::string content;
 };
