@@ -337,8 +337,9 @@ test('passive /P /UPDATE /R: the small window, the running application closed an
 });
 
 // The application that started its update reads the run's status: a failure the page showed stays
-// a failure however the window is then closed, and the closed application runs again.
-test('a failed update: /P closed with its button and a reinstall closed with the close button both end with 1; /R starts the application again', { timeout: 300000 }, async (t) => {
+// a failure however the window is then closed. An update whose files fail while staged never closes
+// the application (it is closed only once every new file is in place beside the old).
+test('a failed update: /P closed with its button and a reinstall closed with the close button both end with 1; the running application is left running', { timeout: 300000 }, async (t) => {
   const m = await machine(t, 'failed-update');
   const dir = await m.installSilently();
   const downloads = `${m.prefix.profile}\\Downloads`;
@@ -353,10 +354,9 @@ test('a failed update: /P closed with its button and a reinstall closed with the
   const first = await connect(t);
   await waitScreen(first.page, 'passive');
   await first.page.waitForFunction(() => document.getElementById('mDetail').textContent !== '', null, { timeout: SLOW });
-  const [, again] = await waitUntil(() => m.lines(log).length === 2 && m.lines(log), 'the application to start again');
-  assert.deepEqual(again.args, ['--again']);
   await first.page.click('#mClose');
   assert.equal(await passive.status(), 1, passive.stderr());
+  assert.equal(m.lines(log).length, 1, 'the application was neither closed nor started again');
 
   const window = m.prefix.start(broken, [], { cwd: downloads, env: ENGLISH });
   const second = await connect(t);
