@@ -231,6 +231,18 @@ TEST(TreeContainer, ListsEveryFileAndFolderWithIdenticalFilesStoredOnce) {
   EXPECT_EQ(p.streams, std::vector<std::uint64_t>{10});
 }
 
+// A tree whose every file is empty has no content and no streams: still the
+// tree form (its chunk is set), never read as the single stream of old.
+TEST(TreeContainer, ATreeOfEmptyFilesHasNoStreams) {
+  const std::string files = "[" + file("app.exe", 0, 'a', 0) + "," + file("bin/none", 0, 'a', 0) + "]";
+  const auto result = read_payload_from(container(tree_manifest(files, R"(["bin"])", "[]", "0")));
+  ASSERT_TRUE(result && *result) << (result ? "" : result.error());
+  EXPECT_TRUE((*result)->streams.empty());
+  EXPECT_EQ((*result)->content_size, 0u);
+  EXPECT_EQ((*result)->chunk, 4194304u);
+  EXPECT_EQ((*result)->files.size(), 2u);
+}
+
 TEST(TreeContainer, TheSingleFormIsATreeOfItsExecutable) {
   const auto result = read_payload_from(container(kGood));
   ASSERT_TRUE(result && *result);
