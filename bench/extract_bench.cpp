@@ -213,6 +213,14 @@ int wmain(int argc, wchar_t** argv) {
       (void)sha->finish();
     });
     const auto target = ks::join(temp, "ks-bench.exe.yeni");
+    // The decoded file written in the unpacking's chunks, as one step of its own to time.
+    const auto write_decoded = [&](const ks::unique_handle& file) {
+      for (std::size_t at = 0; at < decoded.size(); at += chunk.size()) {
+        DWORD done = 0;
+        WriteFile(file.get(), decoded.data() + at, static_cast<DWORD>(std::min(chunk.size(), decoded.size() - at)),
+                  &done, nullptr);
+      }
+    };
     // Forcing the written file to disk: the one step the unpacking cannot
     // overlap, as it must follow the last write.
     const double flush = [&] {
@@ -220,11 +228,7 @@ int wmain(int argc, wchar_t** argv) {
       for (int run = 0; run < runs; ++run) {
         const ks::unique_handle file(
             CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        for (std::size_t at = 0; at < decoded.size(); at += chunk.size()) {
-          DWORD done = 0;
-          WriteFile(file.get(), decoded.data() + at, static_cast<DWORD>(std::min(chunk.size(), decoded.size() - at)),
-                    &done, nullptr);
-        }
+        write_decoded(file);
         const auto start = Clock::now();
         FlushFileBuffers(file.get());
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
@@ -236,11 +240,7 @@ int wmain(int argc, wchar_t** argv) {
     const double write = best_seconds(runs, [&] {
       const ks::unique_handle file(
           CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      for (std::size_t at = 0; at < decoded.size(); at += chunk.size()) {
-        DWORD done = 0;
-        WriteFile(file.get(), decoded.data() + at, static_cast<DWORD>(std::min(chunk.size(), decoded.size() - at)),
-                  &done, nullptr);
-      }
+      write_decoded(file);
     });
     bool ok = true;
     // Each run into a file that is not there yet, as an install's is: truncating
